@@ -1,0 +1,44 @@
+#pragma once
+
+// The recent-files list, most recent first, kept in one settings file.
+
+#include "OwningList.h"
+
+#include <QString>
+#include <memory>
+
+class TFileItem
+{
+public:
+    TFileItem() = default;
+    TFileItem(const QString &AFile, const QString &ATitle) : FFile(AFile), FTitle(ATitle) {}
+    // From an entry object's JSON text; throws EDataError.
+    static std::unique_ptr<TFileItem> FromJson(const QString &AJsonData);
+    QString ToString() const;
+
+    QString File() const { return FFile; }
+    QString Title() const { return FTitle; }
+
+private:
+    QString FFile;
+    QString FTitle;
+};
+
+class TSettings : public TOwningList<TFileItem>
+{
+public:
+    explicit TSettings(const QString &ASettingsFileName) : FSettingsFileName(ASettingsFileName) {}
+
+    // "<GenericDataLocation>/examora/settings.dat"
+    static QString DefaultFileName();
+
+    bool ContainsFile(const QString &AFileName) const { return IndexOfFile(AFileName) >= 0; }
+    int IndexOfFile(const QString &AFileName) const;
+    bool LoadFromFile();
+    bool SaveToFile() const;
+    QString ToString() const;
+    QString SettingsFileName() const { return FSettingsFileName; }
+
+private:
+    QString FSettingsFileName;
+};

@@ -1,0 +1,4 @@
+#pragma once
+
+// Chooses the behaviour of the print/export dialog.
+enum class TDialogMode { Print, Export };
