@@ -18,6 +18,7 @@ class QListWidget;
 class QPlainTextEdit;
 class QRadioButton;
 class QToolButton;
+class TAnswerRow;
 
 class TfrEditorFrame : public QWidget
 {
@@ -49,5 +50,49 @@ public:
 
 private:
     const QImage *FDeleteImage = nullptr;
-    // The implementation adds its controls and handlers here.
+
+    QWidget *BuildTop();
+    QWidget *BuildQuestionBox();
+    QWidget *BuildImageBox();
+    QWidget *BuildAnswersBox();
+
+    void mmQuestionChangeTracking();
+    void rbAloneAnswerChange();
+    void lbAnswersListChange();
+    void sbAddAnswerClick();
+    void sbUpperAnswerClick();
+    void sbLowerAnswerClick();
+    void sbClearAnswersClick();
+    void sbAddImageClick();
+    void sbDeleteImageClick();
+    void imImageClick();
+    void DeleteClick(QToolButton *AButton);
+    void EditTyping();
+    bool eventFilter(QObject *AWatched, QEvent *AEvent) override;
+
+    void DoChange();
+    TAnswerRow *RowAt(int AIndex) const;
+    int RowIndexOf(const QWidget *AChild) const;
+    int SelectedIndex() const;
+    void Reletter();
+    void MoveAnswer(int AFrom, int ATo);
+    void ShowNoPicture();
+    void ShowPicture(const QImage &AImage);
+
+    QPlainTextEdit *mmQuestion = nullptr;
+    QRadioButton *rbAloneAnswer = nullptr;
+    QRadioButton *rbMultiAnswer = nullptr;
+    QButtonGroup *FAnswersTypeGroup = nullptr;
+    QButtonGroup *FAnswerGroup = nullptr; // the rows' radio buttons: one right answer in Single
+    QListWidget *lbAnswersList = nullptr;
+    QToolButton *sbAddAnswer = nullptr;
+    QToolButton *sbUpperAnswer = nullptr;
+    QToolButton *sbLowerAnswer = nullptr;
+    QToolButton *sbClearAnswers = nullptr;
+    QToolButton *sbAddImage = nullptr;
+    QToolButton *sbDeleteImage = nullptr;
+    QLabel *imImage = nullptr;
+    QLabel *imNoImage = nullptr;
+    QImage FImage;             // the full picture; the label shows a copy fitted to the frame
+    bool FSettingText = false; // the memo is filled by the owner, not typed
 };

@@ -1,0 +1,631 @@
+#include "Editor.h"
+
+#include "AnswerRow.h"
+#include "Common/Dialogs.h"
+#include "Data/Consts.h"
+#include "Forms/Image.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QEvent>
+#include <QFileInfo>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QImageReader>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QRadioButton>
+#include <QScopedValueRollback>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int TopHeight = 209;
+constexpr int ImageBoxWidth = 217;
+constexpr int ImageFrameSide = 169;
+constexpr int AnswersTypeHeight = 89;
+constexpr int ButtonColumnWidth = 40;
+constexpr int ButtonSide = 32;
+constexpr int IconSide = 24;
+// Camera photos easily pass Qt's default decoding limit; a gigabyte still stops absurd files.
+constexpr int PictureAllocationLimitMb = 1024;
+
+// Decoding and fitting a big photo takes a moment; the cursor says so, whatever happens.
+class TBusyCursor
+{
+public:
+    TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
+    TBusyCursor(const TBusyCursor &) = delete;
+    TBusyCursor &operator=(const TBusyCursor &) = delete;
+};
+
+QImage ReadPicture(const QString &AFileName, QString &AError)
+{
+    const int oldLimit = QImageReader::allocationLimit();
+    if (oldLimit != 0)
+        QImageReader::setAllocationLimit(std::max(oldLimit, PictureAllocationLimitMb));
+    QImageReader reader(AFileName);
+    reader.setAutoTransform(true);
+    QImage image = reader.read();
+    QImageReader::setAllocationLimit(oldLimit);
+    if (image.isNull())
+        AError = reader.errorString();
+    return image;
+}
+
+// Display copy of a picture, fitted into ALabel's frame with its aspect kept.
+QPixmap FittedPixmap(const QImage &AImage, const QLabel *ALabel, bool AEnlarge)
+{
+    const qreal ratio = ALabel->devicePixelRatioF();
+    const int side = ImageFrameSide - 2; // inside the frame's stroke
+    const QSize area = QSize(side, side) * ratio;
+    const bool fits = AImage.width() <= area.width() && AImage.height() <= area.height();
+    QPixmap pixmap = QPixmap::fromImage(
+        fits && !AEnlarge ? AImage : AImage.scaled(area, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    pixmap.setDevicePixelRatio(ratio);
+    return pixmap;
+}
+
+// Removes every character up to U+0020 (spaces and control characters) from both ends.
+QString TrimControls(const QString &AText)
+{
+    qsizetype first = 0;
+    qsizetype last = AText.size();
+    while (first < last && AText.at(first).unicode() <= 0x20)
+        ++first;
+    while (last > first && AText.at(last - 1).unicode() <= 0x20)
+        --last;
+    return AText.mid(first, last - first);
+}
+
+QLabel *MakeLabel(const QString &AName, const QString &AText, QWidget *AParent)
+{
+    auto *label = new QLabel(AText, AParent);
+    label->setObjectName(AName);
+    return label;
+}
+
+QFrame *MakeRectangle(const QString &AName, QWidget *AParent)
+{
+    auto *rectangle = new QFrame(AParent);
+    rectangle->setObjectName(AName);
+    rectangle->setStyleSheet(QStringLiteral("#%1 { border: 1px solid #dbdbdb; }").arg(AName));
+    return rectangle;
+}
+
+QToolButton *MakeButton(const QString &AName, const QString &AHint, QWidget *AParent)
+{
+    auto *button = new QToolButton(AParent);
+    button->setObjectName(AName);
+    button->setToolTip(AHint);
+    button->setAutoRaise(true);
+    button->setFixedSize(ButtonSide, ButtonSide);
+    button->setIconSize(QSize(IconSide, IconSide));
+    return button;
+}
+
+QLabel *MakeImageLabel(const QString &AName, QWidget *AParent)
+{
+    auto *label = MakeLabel(AName, QString(), AParent);
+    label->setAlignment(Qt::AlignCenter);
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    return label;
+}
+
+// A column of side buttons: top-aligned, margins 4 left, right and bottom.
+QWidget *MakeButtonColumn(const QString &AName, const QList<QToolButton *> &AButtons, QWidget *AParent)
+{
+    auto *column = new QWidget(AParent);
+    column->setObjectName(AName);
+    column->setFixedWidth(ButtonColumnWidth);
+    auto *layout = new QVBoxLayout(column);
+    layout->setContentsMargins(4, 0, 4, 0);
+    layout->setSpacing(4);
+    for (QToolButton *button : AButtons)
+        layout->addWidget(button);
+    layout->addStretch(1);
+    return column;
+}
+
+QIcon IconFrom(const QImage &AImage)
+{
+    return AImage.isNull() ? QIcon() : QIcon(QPixmap::fromImage(AImage));
+}
+
+} // namespace
+
+TfrEditorFrame::TfrEditorFrame(QWidget *AOwner) : QWidget(AOwner)
+{
+    FAnswersTypeGroup = new QButtonGroup(this);
+    FAnswerGroup = new QButtonGroup(this);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->setSpacing(4);
+    layout->addWidget(BuildTop());
+    layout->addWidget(MakeLabel(QStringLiteral("lbAnswers"), QStringLiteral("Варианты ответов:"), this));
+    layout->addWidget(BuildAnswersBox(), 1);
+
+    rbAloneAnswer->setChecked(true);
+    // Connected after the initial check so that building the frame reports nothing.
+    connect(mmQuestion, &QPlainTextEdit::textChanged, this, &TfrEditorFrame::mmQuestionChangeTracking);
+    connect(FAnswersTypeGroup, &QButtonGroup::buttonToggled, this, [this](QAbstractButton *, bool AChecked) {
+        // Both buttons toggle on a flip; one report per flip is enough.
+        if (AChecked)
+            rbAloneAnswerChange();
+    });
+    connect(lbAnswersList, &QListWidget::itemSelectionChanged, this, &TfrEditorFrame::lbAnswersListChange);
+    connect(sbAddAnswer, &QToolButton::clicked, this, &TfrEditorFrame::sbAddAnswerClick);
+    connect(sbUpperAnswer, &QToolButton::clicked, this, &TfrEditorFrame::sbUpperAnswerClick);
+    connect(sbLowerAnswer, &QToolButton::clicked, this, &TfrEditorFrame::sbLowerAnswerClick);
+    connect(sbClearAnswers, &QToolButton::clicked, this, &TfrEditorFrame::sbClearAnswersClick);
+    connect(sbAddImage, &QToolButton::clicked, this, &TfrEditorFrame::sbAddImageClick);
+    connect(sbDeleteImage, &QToolButton::clicked, this, &TfrEditorFrame::sbDeleteImageClick);
+    imImage->installEventFilter(this);
+
+    ShowNoPicture();
+    lbAnswersListChange();
+    hide();
+}
+
+QWidget *TfrEditorFrame::BuildTop()
+{
+    auto *top = new QWidget(this);
+    top->setObjectName(QStringLiteral("loTop"));
+    top->setFixedHeight(TopHeight);
+    auto *layout = new QHBoxLayout(top);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8); // right margin of the question box plus left margin of the picture box
+    layout->addWidget(BuildQuestionBox(), 1);
+    layout->addWidget(BuildImageBox());
+    return top;
+}
+
+QWidget *TfrEditorFrame::BuildQuestionBox()
+{
+    QFrame *box = MakeRectangle(QStringLiteral("rctQuestion"), this);
+    mmQuestion = new QPlainTextEdit(box);
+    mmQuestion->setObjectName(QStringLiteral("mmQuestion"));
+    mmQuestion->setTabChangesFocus(true);
+
+    auto *types = new QWidget(box);
+    types->setObjectName(QStringLiteral("loAnswersType"));
+    types->setFixedHeight(AnswersTypeHeight);
+    rbAloneAnswer = new QRadioButton(QStringLiteral("Один ответ"), types);
+    rbAloneAnswer->setObjectName(QStringLiteral("rbAloneAnswer"));
+    rbMultiAnswer = new QRadioButton(QStringLiteral("Мультивыбор"), types);
+    rbMultiAnswer->setObjectName(QStringLiteral("rbMultiAnswer"));
+    FAnswersTypeGroup->addButton(rbAloneAnswer);
+    FAnswersTypeGroup->addButton(rbMultiAnswer);
+    auto *typesLayout = new QVBoxLayout(types);
+    typesLayout->setContentsMargins(0, 8, 0, 0);
+    typesLayout->addWidget(MakeLabel(QStringLiteral("lbAnswersType"), QStringLiteral("Тип вопроса:"), types));
+    for (QRadioButton *button : {rbAloneAnswer, rbMultiAnswer}) {
+        auto *indent = new QHBoxLayout;
+        indent->setContentsMargins(8, 0, 0, 0);
+        indent->addWidget(button);
+        typesLayout->addLayout(indent);
+    }
+    typesLayout->addStretch(1);
+
+    auto *layout = new QVBoxLayout(box);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->addWidget(MakeLabel(QStringLiteral("lbQuestion"), QStringLiteral("Вопрос:"), box));
+    layout->addWidget(mmQuestion, 1);
+    layout->addWidget(types);
+    return box;
+}
+
+QWidget *TfrEditorFrame::BuildImageBox()
+{
+    QFrame *box = MakeRectangle(QStringLiteral("rctImage"), this);
+    box->setFixedWidth(ImageBoxWidth);
+
+    QFrame *imageFrame = MakeRectangle(QStringLiteral("rctImageFrame"), box);
+    imageFrame->setFixedSize(ImageFrameSide, ImageFrameSide);
+    imImage = MakeImageLabel(QStringLiteral("imImage"), imageFrame);
+    imNoImage = MakeImageLabel(QStringLiteral("imNoImage"), imageFrame);
+    auto *stack = new QGridLayout(imageFrame); // both fill the frame; one is visible at a time
+    stack->setContentsMargins(1, 1, 1, 1);
+    stack->addWidget(imImage, 0, 0);
+    stack->addWidget(imNoImage, 0, 0);
+
+    auto *picture = new QVBoxLayout;
+    picture->setSpacing(0);
+    picture->addWidget(MakeLabel(QStringLiteral("lbImageTitle"), QStringLiteral("Изображение:"), box));
+    picture->addStretch(1);
+    picture->addWidget(imageFrame);
+
+    sbAddImage =
+        MakeButton(QStringLiteral("sbAddImage"), QStringLiteral("Добавить изображение к вопросу"), box);
+    sbDeleteImage =
+        MakeButton(QStringLiteral("sbDeleteImage"), QStringLiteral("Удалить изображение из вопроса"), box);
+
+    auto *layout = new QHBoxLayout(box);
+    layout->setContentsMargins(8, 8, 0, 8);
+    layout->setSpacing(0);
+    layout->addLayout(picture, 1);
+    layout->addWidget(MakeButtonColumn(QStringLiteral("loImageButtons"), {sbAddImage, sbDeleteImage}, box));
+    return box;
+}
+
+QWidget *TfrEditorFrame::BuildAnswersBox()
+{
+    auto *box = new QWidget(this);
+    box->setObjectName(QStringLiteral("loAnswers"));
+    lbAnswersList = new QListWidget(box);
+    lbAnswersList->setObjectName(QStringLiteral("lbAnswersList"));
+    lbAnswersList->setSelectionMode(QAbstractItemView::SingleSelection);
+    lbAnswersList->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    lbAnswersList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    lbAnswersList->setAttribute(Qt::WA_MacShowFocusRect, false);
+
+    sbAddAnswer = MakeButton(QStringLiteral("sbAddAnswer"), QStringLiteral("Добавить вариант ответа"), box);
+    sbUpperAnswer = MakeButton(QStringLiteral("sbUpperAnswer"),
+                               QStringLiteral("Переместить выбранный вариант ответа выше"), box);
+    sbLowerAnswer = MakeButton(QStringLiteral("sbLowerAnswer"),
+                               QStringLiteral("Переместить выбранный вариант ответа ниже"), box);
+    sbClearAnswers =
+        MakeButton(QStringLiteral("sbClearAnswers"), QStringLiteral("Удалить все варианты ответа"), box);
+
+    auto *layout = new QHBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(lbAnswersList, 1);
+    layout->addWidget(MakeButtonColumn(QStringLiteral("loButtons"),
+                                       {sbAddAnswer, sbUpperAnswer, sbLowerAnswer, sbClearAnswers}, box));
+    return box;
+}
+
+void TfrEditorFrame::SetIcons(const QImage &ANoImage, const QImage &AAddImage, const QImage &ADeleteImage,
+                              const QImage &AAddAnswer, const QImage &AClearAnswers,
+                              const QImage &AUpperAnswer, const QImage &ALowerAnswer)
+{
+    sbAddImage->setIcon(IconFrom(AAddImage));
+    sbDeleteImage->setIcon(IconFrom(ADeleteImage));
+    sbAddAnswer->setIcon(IconFrom(AAddAnswer));
+    sbClearAnswers->setIcon(IconFrom(AClearAnswers));
+    sbUpperAnswer->setIcon(IconFrom(AUpperAnswer));
+    sbLowerAnswer->setIcon(IconFrom(ALowerAnswer));
+    if (ANoImage.isNull())
+        imNoImage->clear();
+    else
+        imNoImage->setPixmap(FittedPixmap(ANoImage, imNoImage, false));
+}
+
+void TfrEditorFrame::ShowFrame()
+{
+    lbAnswersListChange();
+    rbAloneAnswer->setChecked(true);
+    // Group names come from the frame's unique name, so frames never share a group.
+    FAnswersTypeGroup->setObjectName(objectName() + QStringLiteral("_AnswerType"));
+    FAnswerGroup->setObjectName(objectName() + QStringLiteral("_Answer"));
+    show();
+}
+
+// --- answers ---------------------------------------------------------------------------------
+
+void TfrEditorFrame::AddAnswer(const QString &AAnswer, bool ARight)
+{
+    auto *item = new QListWidgetItem(lbAnswersList);
+    item->setSizeHint(QSize(0, TAnswerRow::RowHeight));
+    auto *row = new TAnswerRow(AAnswer, FDeleteImage);
+    row->SetLetter(lbAnswersList->count() - 1);
+    FAnswerGroup->addButton(row->RightRadio());
+    const TAnswersType type = GetAnswerType();
+    row->ShowMarkFor(type);
+    // A new row's marks start unchecked; only the visible one takes ARight. In Single the
+    // group leaves just the last right row marked.
+    if (type == TAnswersType::Single)
+        row->RightRadio()->setChecked(ARight);
+    else
+        row->RightCheck()->setChecked(ARight);
+
+    QToolButton *deleteButton = row->DeleteButton();
+    connect(deleteButton, &QToolButton::clicked, this, [this, deleteButton] { DeleteClick(deleteButton); });
+    connect(row->Edit(), &QLineEdit::textEdited, this, &TfrEditorFrame::EditTyping);
+    // Setting a right mark by hand is an edit as well; loading above is not.
+    connect(row->RightCheck(), &QCheckBox::clicked, this, &TfrEditorFrame::DoChange);
+    connect(row->RightRadio(), &QRadioButton::clicked, this, &TfrEditorFrame::DoChange);
+    for (QWidget *control : {static_cast<QWidget *>(row->Edit()), static_cast<QWidget *>(row->RightCheck()),
+                             static_cast<QWidget *>(row->RightRadio())})
+        control->installEventFilter(this);
+
+    lbAnswersList->setItemWidget(item, row);
+    lbAnswersListChange();
+}
+
+void TfrEditorFrame::DeleteAnswer(int AIndex)
+{
+    if (TAnswerRow *row = RowAt(AIndex)) {
+        FAnswerGroup->removeButton(row->RightRadio());
+        delete lbAnswersList->takeItem(AIndex); // the list view disposes of the row widget later
+    }
+    Reletter();
+    lbAnswersListChange();
+    DoChange();
+}
+
+void TfrEditorFrame::ClearAnswers()
+{
+    for (int i = 0; i < lbAnswersList->count(); ++i)
+        FAnswerGroup->removeButton(RowAt(i)->RightRadio());
+    lbAnswersList->clear();
+    lbAnswersListChange();
+    DoChange();
+}
+
+void TfrEditorFrame::ClearAll()
+{
+    {
+        const QScopedValueRollback<bool> setting(FSettingText, true);
+        mmQuestion->clear();
+    }
+    SetImage(nullptr);
+    ClearAnswers();
+    rbAloneAnswer->setChecked(true);
+}
+
+int TfrEditorFrame::GetAnswersCount() const
+{
+    return lbAnswersList->count();
+}
+
+std::unique_ptr<TAnswer> TfrEditorFrame::GetAnswer(int AIndex) const
+{
+    const TAnswerRow *row = RowAt(AIndex);
+    if (!row)
+        return nullptr;
+    return std::make_unique<TAnswer>(row->Answer(), row->Right(GetAnswerType()));
+}
+
+TAnswerRow *TfrEditorFrame::RowAt(int AIndex) const
+{
+    QListWidgetItem *item = lbAnswersList->item(AIndex);
+    return item ? dynamic_cast<TAnswerRow *>(lbAnswersList->itemWidget(item)) : nullptr;
+}
+
+int TfrEditorFrame::RowIndexOf(const QWidget *AChild) const
+{
+    for (int i = 0; i < lbAnswersList->count(); ++i) {
+        const TAnswerRow *row = RowAt(i);
+        if (row && row->isAncestorOf(AChild))
+            return i;
+    }
+    return -1;
+}
+
+int TfrEditorFrame::SelectedIndex() const
+{
+    const QList<QListWidgetItem *> selected = lbAnswersList->selectedItems();
+    return selected.isEmpty() ? -1 : lbAnswersList->row(selected.first());
+}
+
+void TfrEditorFrame::Reletter()
+{
+    for (int i = 0; i < lbAnswersList->count(); ++i)
+        RowAt(i)->SetLetter(i);
+}
+
+void TfrEditorFrame::MoveAnswer(int AFrom, int ATo)
+{
+    // Exchanging neighbours is moving the lower one up; the row widgets travel with their items.
+    lbAnswersList->model()->moveRow(QModelIndex(), std::max(AFrom, ATo), QModelIndex(), std::min(AFrom, ATo));
+    lbAnswersList->setCurrentRow(ATo);
+    lbAnswersListChange();
+    Reletter();
+    DoChange();
+}
+
+// --- question text and type ------------------------------------------------------------------
+
+QString TfrEditorFrame::GetQuestion() const
+{
+    // Lines as typed: the raw block text keeps no-break spaces, which are not trimmed.
+    QString text;
+    for (QTextBlock block = mmQuestion->document()->begin(); block.isValid(); block = block.next()) {
+        const QStringList lines = block.text().split(QChar::LineSeparator);
+        for (const QString &line : lines)
+            text += QLatin1Char(' ') + line;
+    }
+    return TrimControls(text);
+}
+
+void TfrEditorFrame::SetQuestion(const QString &AQuestion)
+{
+    const QScopedValueRollback<bool> setting(FSettingText, true);
+    mmQuestion->setPlainText(AQuestion);
+}
+
+TAnswersType TfrEditorFrame::GetAnswerType() const
+{
+    return rbMultiAnswer->isChecked() ? TAnswersType::Multi : TAnswersType::Single;
+}
+
+void TfrEditorFrame::SetAnswersType(TAnswersType AAnswersType)
+{
+    (AAnswersType == TAnswersType::Multi ? rbMultiAnswer : rbAloneAnswer)->setChecked(true);
+}
+
+// --- picture ---------------------------------------------------------------------------------
+
+const QImage *TfrEditorFrame::GetImage() const
+{
+    return FImage.isNull() ? nullptr : &FImage;
+}
+
+void TfrEditorFrame::SetImage(const QImage *AImage)
+{
+    if (AImage && !AImage->isNull())
+        ShowPicture(*AImage);
+    else
+        ShowNoPicture();
+}
+
+void TfrEditorFrame::ShowNoPicture()
+{
+    FImage = QImage();
+    imImage->clear();
+    imImage->hide();
+    imImage->unsetCursor();
+    imNoImage->show();
+    sbDeleteImage->setEnabled(false);
+}
+
+void TfrEditorFrame::ShowPicture(const QImage &AImage)
+{
+    FImage = AImage; // shared, not converted: the owner's copy keeps its identity
+    imImage->setPixmap(FittedPixmap(FImage, imImage, true));
+    imNoImage->hide();
+    imImage->show();
+    imImage->setCursor(Qt::PointingHandCursor);
+    sbDeleteImage->setEnabled(true);
+}
+
+// --- handlers --------------------------------------------------------------------------------
+
+void TfrEditorFrame::DoChange()
+{
+    if (ChangeCallback)
+        ChangeCallback();
+}
+
+void TfrEditorFrame::mmQuestionChangeTracking()
+{
+    if (!FSettingText)
+        DoChange();
+}
+
+void TfrEditorFrame::EditTyping()
+{
+    DoChange();
+}
+
+void TfrEditorFrame::rbAloneAnswerChange()
+{
+    const TAnswersType type = GetAnswerType();
+    for (int i = 0; i < lbAnswersList->count(); ++i)
+        RowAt(i)->ShowMarkFor(type);
+    DoChange();
+}
+
+void TfrEditorFrame::lbAnswersListChange()
+{
+    const int count = lbAnswersList->count();
+    const int selected = SelectedIndex();
+    sbClearAnswers->setEnabled(count > 0);
+    sbUpperAnswer->setEnabled(count > 0 && selected > 0);
+    sbLowerAnswer->setEnabled(count > 0 && selected >= 0 && selected < count - 1);
+    sbAddAnswer->setEnabled(count < Consts::MaxAnswers);
+}
+
+void TfrEditorFrame::sbAddAnswerClick()
+{
+    if (lbAnswersList->count() >= Consts::MaxAnswers)
+        return;
+    AddAnswer(QString(), false);
+    lbAnswersList->scrollToBottom();
+    DoChange();
+}
+
+void TfrEditorFrame::sbUpperAnswerClick()
+{
+    const int selected = SelectedIndex();
+    if (selected > 0)
+        MoveAnswer(selected, selected - 1);
+}
+
+void TfrEditorFrame::sbLowerAnswerClick()
+{
+    const int selected = SelectedIndex();
+    if (selected >= 0 && selected < lbAnswersList->count() - 1)
+        MoveAnswer(selected, selected + 1);
+}
+
+void TfrEditorFrame::sbClearAnswersClick()
+{
+    if (!Dialogs::Confirm(this, QStringLiteral("Удалить все варианты ответов?")))
+        return;
+    ClearAnswers();
+    DoChange();
+}
+
+void TfrEditorFrame::DeleteClick(QToolButton *AButton)
+{
+    // The button belongs to the row that goes: delete after its click has been handled.
+    QMetaObject::invokeMethod(
+        this,
+        [this, button = QPointer<QToolButton>(AButton)] {
+            const int index = button ? RowIndexOf(button) : -1;
+            if (index >= 0) // a second click on a row already gone finds nothing
+                DeleteAnswer(index);
+        },
+        Qt::QueuedConnection);
+}
+
+void TfrEditorFrame::sbAddImageClick()
+{
+    const QString fileName =
+        Dialogs::GetOpenFileName(this, QStringLiteral("Открыть изображение"), Consts::ImageFileFilter);
+    if (fileName.isEmpty())
+        return;
+    QString error;
+    bool loaded = false;
+    {
+        const TBusyCursor busy;
+        const QImage image = ReadPicture(fileName, error);
+        loaded = !image.isNull();
+        if (loaded)
+            ShowPicture(image);
+    }
+    if (!loaded) {
+        Dialogs::ShowError(this, QStringLiteral("Не удалось открыть изображение «%1»: %2")
+                                     .arg(QFileInfo(fileName).fileName(), error));
+        return;
+    }
+    DoChange();
+}
+
+void TfrEditorFrame::sbDeleteImageClick()
+{
+    if (!Dialogs::Confirm(this, QStringLiteral("Удалить изображение?")))
+        return;
+    ShowNoPicture();
+    DoChange();
+}
+
+void TfrEditorFrame::imImageClick()
+{
+    if (FImage.isNull())
+        return;
+    const auto viewer = std::make_unique<TfmImage>(this);
+    viewer->SetBitmap(FImage);
+    viewer->exec();
+}
+
+bool TfrEditorFrame::eventFilter(QObject *AWatched, QEvent *AEvent)
+{
+    if (AWatched == imImage && AEvent->type() == QEvent::MouseButtonRelease) {
+        const auto *mouse = static_cast<QMouseEvent *>(AEvent);
+        if (mouse->button() == Qt::LeftButton && imImage->rect().contains(mouse->position().toPoint()))
+            imImageClick();
+    } else if (AEvent->type() == QEvent::FocusIn) {
+        // Working in a row makes it the selected one, so the move buttons act on it.
+        const int index = RowIndexOf(qobject_cast<QWidget *>(AWatched));
+        if (index >= 0 && index != SelectedIndex())
+            lbAnswersList->setCurrentRow(index);
+    }
+    return QWidget::eventFilter(AWatched, AEvent);
+}
