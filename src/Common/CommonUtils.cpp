@@ -1,0 +1,85 @@
+#include "CommonUtils.h"
+
+#include "Resources/IconResources.h"
+
+#include <QAbstractScrollArea>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QScreen>
+#include <QScrollBar>
+#include <QUrl>
+#include <QWidget>
+
+#include <cmath>
+
+float CurrentScreenScale(const QWidget *AWindow)
+{
+    const QScreen *screen = AWindow ? AWindow->screen() : nullptr;
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? static_cast<float>(screen->devicePixelRatio()) : 1.0f;
+}
+
+float ScreenScaleForRes(float AScale)
+{
+    if (std::isnan(AScale) || AScale < 1.25f)
+        return 1.0f;
+    if (AScale >= 3.75f)
+        return 4.0f;
+    // Each half step owns [s - 0.25, s + 0.25); the bounds are exact in binary.
+    return std::floor((AScale - 1.25f) / 0.5f) * 0.5f + 1.5f;
+}
+
+float ScreenScaleForRes()
+{
+    return ScreenScaleForRes(CurrentScreenScale());
+}
+
+int ScaleSuffix(const QWidget *AWindow)
+{
+    return static_cast<int>(std::lround(ScreenScaleForRes(CurrentScreenScale(AWindow)) * 10.0f));
+}
+
+QString ScaledResourceName(const QString &AFamily, int ASuffix)
+{
+    return QStringLiteral("%1_%2").arg(AFamily).arg(ASuffix, 2, 10, QLatin1Char('0'));
+}
+
+void LoadBitmapFromResource(const QString &AName, QImage *ABitmap)
+{
+    IconResources::Init();
+    QImage image(QStringLiteral(":/icons/") + AName);
+    if (image.isNull() || !ABitmap)
+        return;
+    const int underscore = AName.lastIndexOf(u'_');
+    bool isNumber = false;
+    const int suffix = underscore >= 0 ? AName.mid(underscore + 1).toInt(&isNumber) : 0;
+    if (isNumber && suffix >= 10)
+        image.setDevicePixelRatio(suffix / 10.0);
+    *ABitmap = image;
+}
+
+static QUrl ShellUrl(const QString &AFile)
+{
+    // A scheme of one letter is a Windows drive, not a link.
+    const QUrl url(AFile);
+    if (url.scheme().size() > 1 && !QFileInfo(AFile).isAbsolute())
+        return url;
+    return QUrl::fromLocalFile(AFile);
+}
+
+bool ShellExecuteFile(const QString &AFile)
+{
+    Q_ASSERT_X(!AFile.isEmpty(), "ShellExecuteFile", "empty file name");
+    return QDesktopServices::openUrl(ShellUrl(AFile));
+}
+
+QScrollBar *FindScrollBar(QAbstractScrollArea *AListView)
+{
+    if (!AListView)
+        return nullptr;
+    QScrollBar *bar = AListView->verticalScrollBar();
+    return bar && bar->isVisibleTo(AListView) ? bar : nullptr;
+}

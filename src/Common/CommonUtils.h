@@ -1,0 +1,34 @@
+#pragma once
+
+// Screen scale, scale-aware icons from the program's resources, the shell, list scroll bars.
+
+#include <QString>
+
+class QAbstractScrollArea;
+class QImage;
+class QScrollBar;
+class QWidget;
+
+// Factor from logical units to device pixels on the window's screen (the primary screen when
+// no window is given or it has none yet); 1 when there is no screen at all. Not rounded.
+float CurrentScreenScale(const QWidget *AWindow = nullptr);
+
+// The scale rounded to the half steps we carry icons for: 1, 1.5 ... 4 (NaN gives 1).
+float ScreenScaleForRes(float AScale);
+float ScreenScaleForRes(); // of CurrentScreenScale()
+
+// The icon name suffix of a window: ScreenScaleForRes x 10, that is 10, 15 ... 40.
+int ScaleSuffix(const QWidget *AWindow = nullptr);
+// "<AFamily>_<ASuffix>" with two digits at least, e.g. "NEW_24_15".
+QString ScaledResourceName(const QString &AFamily, int ASuffix);
+
+// Loads the icon AName ("NEW_24_15") into *ABitmap. A missing name leaves *ABitmap as it was.
+// The image's device pixel ratio is the scale of its suffix, so it paints at its nominal size.
+void LoadBitmapFromResource(const QString &AName, QImage *ABitmap);
+
+// Opens a file or a link ("mailto:...", "https://...") with the program the desktop has for it.
+// True when the desktop accepted the request. AFile must not be empty.
+bool ShellExecuteFile(const QString &AFile);
+
+// The list's vertical scroll bar when it is shown, else nullptr.
+QScrollBar *FindScrollBar(QAbstractScrollArea *AListView);

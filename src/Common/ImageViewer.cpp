@@ -1,0 +1,110 @@
+#include "ImageViewer.h"
+
+#include <QGestureEvent>
+#include <QPainter>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <cmath>
+
+TImageViewer::TImageViewer(QWidget *AParent) : QAbstractScrollArea(AParent)
+{
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    viewport()->setAttribute(Qt::WA_AcceptTouchEvents);
+}
+
+void TImageViewer::SetImage(const QImage &AImage)
+{
+    FImage = AImage;
+    // Zoom 1 is one picture pixel per logical unit, whatever ratio the picture came with.
+    if (FImage.devicePixelRatio() != 1.0)
+        FImage.setDevicePixelRatio(1.0);
+    UpdateContentBounds();
+    viewport()->update();
+}
+
+void TImageViewer::SetContentScale(float AScale)
+{
+    FScale = AScale;
+    UpdateContentBounds();
+}
+
+QPointF TImageViewer::ViewportPosition() const
+{
+    return QPointF(horizontalScrollBar()->value(), verticalScrollBar()->value());
+}
+
+void TImageViewer::SetViewportPosition(const QPointF &APosition)
+{
+    horizontalScrollBar()->setValue(static_cast<int>(std::lround(APosition.x())));
+    verticalScrollBar()->setValue(static_cast<int>(std::lround(APosition.y())));
+}
+
+void TImageViewer::UpdateContentBounds()
+{
+    const QSizeF image = FImage.isNull() ? QSizeF() : QSizeF(FImage.size()) * FScale;
+    const QSizeF visible = VisibleSize();
+    const qreal left = visible.width() > image.width() ? (visible.width() - image.width()) / 2 : 0;
+    const qreal top = visible.height() > image.height() ? (visible.height() - image.height()) / 2 : 0;
+    FImageRect = QRectF(QPointF(left, top), image);
+
+    const auto extent = [](qreal AContent, qreal AVisible) {
+        return static_cast<int>(std::max(0.0, std::ceil(AContent - AVisible)));
+    };
+    horizontalScrollBar()->setRange(0, extent(image.width(), visible.width()));
+    verticalScrollBar()->setRange(0, extent(image.height(), visible.height()));
+    horizontalScrollBar()->setPageStep(static_cast<int>(visible.width()));
+    verticalScrollBar()->setPageStep(static_cast<int>(visible.height()));
+}
+
+bool TImageViewer::viewportEvent(QEvent *AEvent)
+{
+    if (AEvent->type() == QEvent::Gesture && OnGesture)
+        OnGesture(static_cast<QGestureEvent *>(AEvent));
+    return QAbstractScrollArea::viewportEvent(AEvent);
+}
+
+void TImageViewer::paintEvent(QPaintEvent *)
+{
+    if (FImage.isNull())
+        return;
+    QPainter painter(viewport());
+    // Smooth when reducing; an enlarged picture shows its pixels.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, FScale < 1.0f);
+    painter.drawImage(FImageRect.translated(-ViewportPosition()), FImage);
+}
+
+void TImageViewer::resizeEvent(QResizeEvent *AEvent)
+{
+    QAbstractScrollArea::resizeEvent(AEvent);
+    UpdateContentBounds();
+}
+
+void TImageViewer::mousePressEvent(QMouseEvent *AEvent)
+{
+    if (OnMouseDown)
+        OnMouseDown(AEvent);
+    QAbstractScrollArea::mousePressEvent(AEvent);
+}
+
+void TImageViewer::mouseDoubleClickEvent(QMouseEvent *AEvent)
+{
+    if (OnDblClick)
+        OnDblClick(AEvent);
+    AEvent->accept();
+}
+
+void TImageViewer::wheelEvent(QWheelEvent *AEvent)
+{
+    if (OnMouseWheel)
+        OnMouseWheel(AEvent);
+    AEvent->accept();
+}
+
+void TImageViewer::keyPressEvent(QKeyEvent *AEvent)
+{
+    // Keys belong to the window that holds the viewer.
+    AEvent->ignore();
+}
