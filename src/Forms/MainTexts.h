@@ -1,0 +1,46 @@
+#pragma once
+
+// Texts of the main window that no other window shows.
+
+#include <QString>
+
+namespace MainTexts {
+
+inline const QString TitleModifiedPattern = QStringLiteral("Examora - %1 [не сохранено]");
+inline const QString TitlePattern = QStringLiteral("Examora - %1");
+
+inline const QString AskSaveChanges = QStringLiteral("В текущем тесте не сохранены изменения. Сохранить?");
+inline const QString AskDeleteQuestion = QStringLiteral("Удалить вопрос?");
+
+inline const QString OpenDialogTitle = QStringLiteral("Открыть тест");
+inline const QString SaveDialogTitle = QStringLiteral("Сохранить");
+inline const QString SaveAsDialogTitle = QStringLiteral("Сохранить как");
+inline const QString AppendDialogTitle = QStringLiteral("Присоединить тест");
+
+inline const QString HelpFileName = QStringLiteral("Manual.pdf");
+inline const QString HelpNotFound = QStringLiteral("Не найден файл справки Manual.pdf");
+inline const QString HelpOpenFailed = QStringLiteral("Произошла ошибка при открытии файла справки");
+
+// %1 is the file's path.
+inline const QString SaveFailed = QStringLiteral("Не удалось сохранить тест в файл «%1».\n"
+                                                 "Проверьте, что папка существует, доступна для записи "
+                                                 "и на диске есть свободное место.");
+// %1 is the file's path, %2 the reader's reason.
+inline const QString OpenFailed = QStringLiteral("Не удалось открыть тест из файла «%1».\n%2");
+inline const QString AppendFailed = QStringLiteral("Не удалось присоединить тест из файла «%1».\n%2");
+// %1 is the reader's reason.
+inline const QString PasteFailed =
+    QStringLiteral("В буфере обмена нет вопроса теста, который можно вставить.\n%1");
+
+inline const QString QuestionCaptionFirst = QStringLiteral("Вопрос: 1");
+inline const QString QuestionCaptionPattern = QStringLiteral("Вопрос %1");
+
+inline const QString StartCaption = QStringLiteral("Начать работу...");
+inline const QString StartNewText = QStringLiteral("Создать");
+inline const QString StartOpenText = QStringLiteral("Открыть");
+inline const QString StartReopen = QStringLiteral("Последние файлы...");
+inline const QString UntitledRecent = QStringLiteral("< Без названия >");
+inline const QString RecentMenu = QStringLiteral("Последние");
+inline const QString RecentEmpty = QStringLiteral("Пусто");
+
+} // namespace MainTexts

@@ -1,0 +1,119 @@
+#include "Forms/RecentFilesView.h"
+
+#include "Data/Settings.h"
+#include "Forms/MainTexts.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPixmap>
+
+TRecentFilesModel::TRecentFilesModel(const TSettings &ASettings, QObject *AParent)
+    : QAbstractListModel(AParent), FSettings(ASettings)
+{
+}
+
+void TRecentFilesModel::Refresh()
+{
+    beginResetModel();
+    endResetModel();
+}
+
+int TRecentFilesModel::rowCount(const QModelIndex &AParent) const
+{
+    return AParent.isValid() ? 0 : FSettings.Count();
+}
+
+QVariant TRecentFilesModel::data(const QModelIndex &AIndex, int ARole) const
+{
+    if (!checkIndex(AIndex, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const TFileItem *item = FSettings.Items(AIndex.row());
+    switch (ARole) {
+    case Qt::DisplayRole:
+        return item->Title().isEmpty() ? MainTexts::UntitledRecent : item->Title();
+    case FileRole:
+    case Qt::ToolTipRole:
+        return item->File();
+    case Qt::DecorationRole:
+        return FIcon.isNull() ? QVariant() : QVariant(FIcon);
+    default:
+        return {};
+    }
+}
+
+namespace {
+
+constexpr int TextLeft = 32;
+const QColor TitleColor(0xFF212121);
+const QColor FileColor(0xFF757575);
+const QColor HoverFill(0xFFF2F2F2);
+const QColor SelectedFill(0xFFE5E5E5);
+
+QFont RowFont(const QFont &ABase, int APixelSize, bool ABold)
+{
+    QFont font(ABase);
+    font.setPixelSize(APixelSize);
+    font.setBold(ABold);
+    return font;
+}
+
+void DrawText(QPainter *APainter, const QRect &ARect, const QFont &AFont, const QColor &AColor,
+              Qt::Alignment AAlign, const QString &AText)
+{
+    APainter->setFont(AFont);
+    APainter->setPen(AColor);
+    APainter->drawText(ARect, int(AAlign) | Qt::TextSingleLine, AText);
+}
+
+} // namespace
+
+void TRecentFileDelegate::paint(QPainter *APainter, const QStyleOptionViewItem &AOption,
+                                const QModelIndex &AIndex) const
+{
+    APainter->save();
+    const QRect row = AOption.rect;
+    if (AOption.state & QStyle::State_Selected)
+        APainter->fillRect(row, SelectedFill);
+    else if (AOption.state & QStyle::State_MouseOver)
+        APainter->fillRect(row, HoverFill);
+
+    const QImage icon = AIndex.data(Qt::DecorationRole).value<QImage>();
+    if (!icon.isNull()) {
+        APainter->setRenderHint(QPainter::SmoothPixmapTransform);
+        APainter->drawImage(QRect(row.left() + 4, row.top() + 8, 24, 24), icon);
+    }
+
+    // The view's width already leaves out a visible scroll bar.
+    const int textWidth = qMax(0, row.width() - TextLeft);
+    const QFont titleFont = RowFont(AOption.font, 12, true);
+    const QFont fileFont = RowFont(AOption.font, 10, false);
+    const QString title =
+        ElideAtWord(AIndex.data(Qt::DisplayRole).toString(), QFontMetrics(titleFont), textWidth);
+    const QString file = QFontMetrics(fileFont).elidedText(
+        AIndex.data(TRecentFilesModel::FileRole).toString(), Qt::ElideRight, textWidth);
+    DrawText(APainter, QRect(row.left() + TextLeft, row.top() + 4, textWidth, 16), titleFont, TitleColor,
+             Qt::AlignLeft | Qt::AlignBottom, title);
+    DrawText(APainter, QRect(row.left() + TextLeft, row.top() + 20, textWidth, 16), fileFont, FileColor,
+             Qt::AlignLeft | Qt::AlignTop, file);
+    APainter->restore();
+}
+
+QSize TRecentFileDelegate::sizeHint(const QStyleOptionViewItem &AOption, const QModelIndex &) const
+{
+    return {AOption.rect.width(), RowHeight};
+}
+
+QString ElideAtWord(const QString &AText, const QFontMetrics &AMetrics, int AWidth)
+{
+    if (AMetrics.horizontalAdvance(AText) <= AWidth)
+        return AText;
+    const QString ellipsis(QChar(0x2026));
+    // Try the cuts before each space, longest first.
+    for (qsizetype cut = AText.lastIndexOf(QLatin1Char(' ')); cut > 0;
+         cut = AText.lastIndexOf(QLatin1Char(' '), cut - 1)) {
+        const QString candidate = AText.left(cut).trimmed() + ellipsis;
+        if (!AText.left(cut).trimmed().isEmpty() && AMetrics.horizontalAdvance(candidate) <= AWidth)
+            return candidate;
+    }
+    return AMetrics.elidedText(AText, Qt::ElideRight, AWidth);
+}

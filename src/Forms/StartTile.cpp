@@ -1,0 +1,78 @@
+#include "Forms/StartTile.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace {
+
+const QColor BorderColor(0xFFDBDBDB);
+const QColor PressedFill(0xFFE0E0E0);
+const QColor TextColor(0xFF212121);
+constexpr int ImageSize = 48;
+constexpr int TextHeight = 24;
+constexpr int TextMargin = 8;
+
+} // namespace
+
+TStartTile::TStartTile(const QString &AText, QWidget *AParent) : QWidget(AParent), FText(AText)
+{
+    setFixedSize(TileWidth, TileHeight);
+    setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_Hover);
+}
+
+void TStartTile::SetImage(const QImage &AImage)
+{
+    FImage = AImage;
+    update();
+}
+
+void TStartTile::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(BorderColor, 1));
+    painter.setBrush(FPressed ? QBrush(PressedFill) : QBrush(Qt::NoBrush));
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 2, 2);
+
+    // The image sits in the middle of the space above the caption.
+    const QRect textRect(TextMargin, height() - TextMargin - TextHeight, width() - 2 * TextMargin,
+                         TextHeight);
+    if (!FImage.isNull()) {
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        const int imageTop = (textRect.top() - ImageSize) / 2 + TextMargin / 2;
+        painter.drawImage(QRect((width() - ImageSize) / 2, imageTop, ImageSize, ImageSize), FImage);
+    }
+    painter.setPen(TextColor);
+    painter.setFont(font());
+    painter.drawText(textRect, Qt::AlignCenter | Qt::TextSingleLine, FText);
+}
+
+void TStartTile::mousePressEvent(QMouseEvent *AEvent)
+{
+    SetPressed(true);
+    AEvent->accept();
+}
+
+void TStartTile::mouseReleaseEvent(QMouseEvent *AEvent)
+{
+    const bool wasPressed = FPressed;
+    SetPressed(false);
+    AEvent->accept();
+    if (wasPressed && AEvent->button() == Qt::LeftButton && rect().contains(AEvent->position().toPoint()))
+        emit clicked();
+}
+
+void TStartTile::leaveEvent(QEvent *AEvent)
+{
+    SetPressed(false);
+    QWidget::leaveEvent(AEvent);
+}
+
+void TStartTile::SetPressed(bool AValue)
+{
+    if (FPressed == AValue)
+        return;
+    FPressed = AValue;
+    update();
+}

@@ -1,0 +1,33 @@
+// The editor: the application object, the main window, the message loop.
+
+#include "Forms/Main.h"
+#include "Common/Application.h"
+#include "Data/Consts.h"
+
+#include <QStyle>
+#include <QStyleFactory>
+
+namespace {
+
+// Qt's bare "Windows" style is what remains when the platform brings no style of its own.
+void UseFusionWhereNoNativeStyle()
+{
+    const QString current = QApplication::style() ? QApplication::style()->name() : QString();
+    if (current.isEmpty() || current.compare(QLatin1String("windows"), Qt::CaseInsensitive) == 0)
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    TExamoraApplication app(argc, argv);
+    QCoreApplication::setApplicationName(Consts::AppName);
+    QCoreApplication::setOrganizationName(Consts::AppName);
+    QCoreApplication::setApplicationVersion(QStringLiteral(EXAMORA_VERSION));
+    UseFusionWhereNoNativeStyle();
+
+    TfmMain fmMain(QCoreApplication::arguments().mid(1));
+    fmMain.showMaximized();
+    return app.exec();
+}

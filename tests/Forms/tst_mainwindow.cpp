@@ -1,0 +1,642 @@
+// The main window's document lifecycle: start page, new, open, save, close, recent files.
+
+#include "Forms/MainWindowKit.h"
+
+#include "Forms/RecentFilesView.h"
+#include "Forms/StartTile.h"
+
+#include <QApplication>
+#include <QListView>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <unistd.h>
+
+using Kit::Action;
+
+namespace {
+
+const QString AskSave = QStringLiteral("В текущем тесте не сохранены изменения. Сохранить?");
+
+QStringList DocumentCommands()
+{
+    return {
+        "actProperties",        "actPrint",  "actCopy",   "actCut",    "actAddQuestion", "actDeleteQuestion",
+        "actDublicateQuestion", "actAppend", "actExport", "actUpload", "actResults"};
+}
+
+QStringList RecentMenuCaptions(const TfmMain &AWindow)
+{
+    QStringList captions;
+    for (QAction *item : Kit::Control<QMenu>(AWindow, "miRecent")->actions())
+        captions << item->text() + (item->isEnabled() ? QString() : QStringLiteral(" (off)"));
+    return captions;
+}
+
+QStringList RecentListRows(const TfmMain &AWindow, int ARole)
+{
+    QStringList rows;
+    const QAbstractItemModel *model = Kit::Control<QListView>(AWindow, "lvStartReopen")->model();
+    for (int i = 0; i < model->rowCount(); ++i)
+        rows << model->index(i, 0).data(ARole).toString();
+    return rows;
+}
+
+bool SaveEnabled(const TfmMain &AWindow)
+{
+    const bool action = Action(AWindow, "actSave")->isEnabled();
+    if (action != Action(AWindow, "actSaveAs")->isEnabled() ||
+        action != Kit::Control<QToolButton>(AWindow, "sbSave")->isEnabled())
+        qFatal("the Save group disagrees");
+    return action;
+}
+
+void EditFirstQuestion(TfmMain &AWindow, const QString &AText = QStringLiteral("Сколько?"))
+{
+    Kit::TypeQuestion(*Kit::Frame(AWindow, 0), AText);
+}
+
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void startState();
+    void startTileFillsWhilePressed();
+    void newDocumentsAreNumbered();
+    void newNumberCountsAcrossOpens();
+    void editingMarksTheDocument();
+    void saveNewDocumentCancelled();
+    void saveNewDocument();
+    void saveAsAsksEveryTime();
+    void saveFailureKeepsTheMark_data();
+    void saveFailureKeepsTheMark();
+    void failedSaveStopsTheCommand();
+    void unsavedChangesQuestion_data();
+    void unsavedChangesQuestion();
+    void openRejectedFile_data();
+    void openRejectedFile();
+    void openUnreadableFile();
+    void recentFilesOrder();
+    void recentFileMissingIsRemoved();
+    void recentListShowsUntitled();
+    void recentMenuOpensAfterDelay();
+    void recentFilesPersist();
+    void commandLine_data();
+    void commandLine();
+    void newKeepsShuffleFlag();
+    void helpWithoutManual();
+    void buildSaveAndReadBack();
+    void reopenFromStartPage();
+
+private:
+    QString Path(const QString &AName) const { return FDir->filePath(AName); }
+
+    QTemporaryDir FHome;
+    std::unique_ptr<QTemporaryDir> FDir;
+    std::unique_ptr<TfmMain> FWindow;
+};
+
+void TestMainWindow::initTestCase()
+{
+    QVERIFY(FHome.isValid());
+    Kit::IsolateUserFolders(FHome);
+}
+
+void TestMainWindow::init()
+{
+    Kit::RemoveSettings();
+    DialogsTestHook::Reset();
+    DialogsTestHook::Enable(true);
+    FDir = std::make_unique<QTemporaryDir>();
+    QVERIFY(FDir->isValid());
+    FWindow = Kit::ShowWindow();
+}
+
+void TestMainWindow::cleanup()
+{
+    FWindow.reset(); // destruction, not close: no question
+    QCOMPARE(DialogsTestHook::TakeMessages(), QStringList());
+    FDir.reset();
+}
+
+void TestMainWindow::startState()
+{
+    TfmMain &w = *FWindow;
+    QCOMPARE(w.windowTitle(), QStringLiteral("Examora"));
+    QVERIFY(Kit::Control(w, "rctStartup")->isVisible());
+    QVERIFY(!Kit::Tabs(w)->isVisible());
+    for (const QString &name : DocumentCommands())
+        QVERIFY2(!Action(w, name.toLatin1().constData())->isEnabled(), qPrintable(name));
+    for (const char *name :
+         {"sbProperties", "sbPrint", "sbCopy", "sbCut", "sbPaste", "sbExport", "sbUpload", "sbResults"})
+        QVERIFY2(!Kit::Control(w, name)->isEnabled(), name);
+    QVERIFY(!Action(w, "actPaste")->isEnabled());
+    QVERIFY(!SaveEnabled(w));
+    for (const char *name : {"actNew", "actOpen", "actExit", "actHelp", "actAbout"})
+        QVERIFY2(Action(w, name)->isEnabled(), name);
+    QCOMPARE(RecentMenuCaptions(w), QStringList{QStringLiteral("Пусто (off)")});
+    QCOMPARE(Kit::Control<TStartTile>(w, "rctStartNew")->toolTip(), QStringLiteral("Создать новый тест"));
+    QCOMPARE(Kit::Control<TStartTile>(w, "rctStartOpen")->toolTip(), QStringLiteral("Открыть тест"));
+
+    QTest::keyClick(&w, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(DialogsTestHook::LastFileDialogTitle(), QString());
+    QCOMPARE(w.windowTitle(), QStringLiteral("Examora"));
+}
+
+void TestMainWindow::startTileFillsWhilePressed()
+{
+    auto *tile = Kit::Control<TStartTile>(*FWindow, "rctStartOpen");
+    QTest::mousePress(tile, Qt::LeftButton);
+    QVERIFY(tile->Pressed());
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(tile, &leave);
+    QVERIFY(!tile->Pressed());
+    // Released outside after leaving: no click, so no open dialog.
+    QTest::mouseRelease(tile, Qt::LeftButton, {}, QPoint(-5, -5));
+    QCOMPARE(DialogsTestHook::LastFileDialogTitle(), QString());
+
+    DialogsTestHook::PushFileName(QString());
+    QTest::mouseClick(tile, Qt::LeftButton);
+    QCOMPARE(DialogsTestHook::LastFileDialogTitle(), QStringLiteral("Открыть тест"));
+    QVERIFY(!tile->Pressed());
+    QVERIFY(Kit::Control(*FWindow, "rctStartup")->isVisible());
+}
+
+void TestMainWindow::newDocumentsAreNumbered()
+{
+    TfmMain &w = *FWindow;
+    QTest::mouseClick(Kit::Control(w, "rctStartNew"), Qt::LeftButton);
+    QCOMPARE(w.windowTitle(), QStringLiteral("Examora - Тест 1.qzt"));
+    QVERIFY(!w.Edited());
+    QVERIFY(!Kit::Control(w, "rctStartup")->isVisible());
+    QVERIFY(Kit::Tabs(w)->isVisible());
+    QCOMPARE(Kit::Captions(w), QStringList{QStringLiteral("Вопрос: 1")});
+    QVERIFY(!SaveEnabled(w));
+    for (const QString &name : DocumentCommands())
+        QVERIFY2(Action(w, name.toLatin1().constData())->isEnabled(), qPrintable(name));
+
+    QTest::keyClick(&w, Qt::Key_N, Qt::ControlModifier);
+    QCOMPARE(w.windowTitle(), QStringLiteral("Examora - Тест 2.qzt"));
+    QCOMPARE(w.FileName(), QStringLiteral("Тест 2.qzt"));
+}
+
+void TestMainWindow::newNumberCountsAcrossOpens()
+{
+    TfmMain &w = *FWindow;
+    QVERIFY(Kit::WriteSimpleTest(Path("a.qzt"), "A", "a", 1));
+    Action(w, "actNew")->trigger();
+    w.OpenTest(Path("a.qzt"));
+    QCOMPARE(w.windowTitle(), QStringLiteral("Examora - a.qzt"));
+    Action(w, "actNew")->trigger();
+    QCOMPARE(w.windowTitle(), QStringLiteral("Examora - Тест 2.qzt"));
+}
+
+void TestMainWindow::editingMarksTheDocument()
+{
+    TfmMain &w = *FWindow;
+    Action(w, "actNew")->trigger();
+    EditFirstQuestion(w);
+    QCOMPARE(w.windowTitle(), QStringLiteral("Examora - Тест 1.qzt [не сохранено]"));
+    QVERIFY(SaveEnabled(w));
+}
+
+void TestMainWindow::saveNewDocumentCancelled()
+{
+    TfmMain &w = *FWindow;
+    Action(w, "actNew")->trigger();
+    EditFirstQuestion(w);
+    DialogsTestHook::PushFileName(QString());
+    QTest::keyClick(&w, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(DialogsTestHook::LastFileDialogTitle(), QStringLiteral("Сохранить"));
+    QCOMPARE(DialogsTestHook::LastProposedFileName(), QStringLiteral("Тест 1.qzt"));
+    QCOMPARE(w.windowTitle(), QStringLiteral("Examora - Тест 1.qzt [не сохранено]"));
+    QCOMPARE(w.FileName(), QStringLiteral("Тест 1.qzt"));
+    QVERIFY(SaveEnabled(w));
+}
+
+void TestMainWindow::saveNewDocument()
+{
+    TfmMain &w = *FWindow;
+    Action(w, "actNew")->trigger();
+    EditFirstQuestion(w, QStringLiteral("Первый"));
+    DialogsTestHook::PushFileName(Path("saved"));
+    Kit::Control<QToolButton>(w, "sbSave")->click();
+    QCOMPARE(w.windowTitle(), QStringLiteral("Examora - saved.qzt"));
+    QVERIFY(!SaveEnabled(w));
+    TTest read;
+    QVERIFY(read.LoadFromFile(Path("saved.qzt")));
+    QCOMPARE(read.Count(), 1);
+    QCOMPARE(read[0]->Question(), QStringLiteral("Первый"));
+    // Saving does not touch the recent files.
+    QCOMPARE(RecentListRows(w, TRecentFilesModel::FileRole), QStringList());
+
+    // A document with a file saves without a dialog.
+    EditFirstQuestion(w, QStringLiteral("!"));
+    Action(w, "actSave")->trigger();
+    QVERIFY(!w.Edited());
+    QVERIFY(read.LoadFromFile(Path("saved.qzt")));
+    QCOMPARE(read[0]->Question(), QStringLiteral("Первый!"));
+}
+
+void TestMainWindow::saveAsAsksEveryTime()
+{
+    TfmMain &w = *FWindow;
+    QVERIFY(Kit::WriteSimpleTest(Path("a.qzt"), "A", "a", 2));
+    w.OpenTest(Path("a.qzt"));
+    QVERIFY(!SaveEnabled(w)); // nothing changed yet
+    EditFirstQuestion(w);
+    DialogsTestHook::PushFileName(Path("b.qzt"));
+    QTest::keyClick(&w, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(DialogsTestHook::LastFileDialogTitle(), QStringLiteral("Сохранить как"));
+    QCOMPARE(w.windowTitle(), QStringLiteral("Examora - b.qzt"));
+    TTest read;
+    QVERIFY(read.LoadFromFile(Path("b.qzt")));
+    QCOMPARE(read.Count(), 2);
+    QCOMPARE(read.Title(), QStringLiteral("A"));
+}
+
+void TestMainWindow::saveFailureKeepsTheMark_data()
+{
+    QTest::addColumn<bool>("untitled");
+    QTest::newRow("untitled document") << true;
+    QTest::newRow("document with a file") << false;
+}
+
+void TestMainWindow::saveFailureKeepsTheMark()
+{
+    QFETCH(bool, untitled);
+    TfmMain &w = *FWindow;
+    const QString target = Path("gone/x.qzt"); // the folder does not exist
+    if (untitled) {
+        Action(w, "actNew")->trigger();
+        EditFirstQuestion(w);
+        DialogsTestHook::PushFileName(target);
+    } else {
+        QVERIFY(QDir(FDir->path()).mkdir("gone"));
+        QVERIFY(Kit::WriteSimpleTest(target, "X", "x", 1));
+        w.OpenTest(target);
+        EditFirstQuestion(w);
+        QVERIFY(QDir(Path("gone")).removeRecursively());
+    }
+    const QString title = w.windowTitle();
+    DialogsTestHook::PushAnswer(TMsgAnswer::Ok);
+    Action(w, "actSave")->trigger();
+    const QStringList messages = DialogsTestHook::TakeMessages();
+    QCOMPARE(messages.size(), 1);
+    QVERIFY2(messages.first().contains(QDir::toNativeSeparators(target)), qPrintable(messages.first()));
+    QVERIFY(messages.first().startsWith(QStringLiteral("Не удалось сохранить тест")));
+    QVERIFY(w.Edited());
+    QCOMPARE(w.windowTitle(), title);
+    QVERIFY(SaveEnabled(w));
+    if (untitled) {
+        // Still untitled: the next Save asks for a name again.
+        DialogsTestHook::PushFileName(Path("ok.qzt"));
+        Action(w, "actSave")->trigger();
+        QCOMPARE(DialogsTestHook::LastFileDialogTitle(), QStringLiteral("Сохранить"));
+        QCOMPARE(w.windowTitle(), QStringLiteral("Examora - ok.qzt"));
+    }
+}
+
+void TestMainWindow::failedSaveStopsTheCommand()
+{
+    TfmMain &w = *FWindow;
+    Action(w, "actNew")->trigger();
+    EditFirstQuestion(w, QStringLiteral("keep me"));
+    DialogsTestHook::PushAnswer(TMsgAnswer::Yes);
+    DialogsTestHook::PushFileName(Path("gone/x.qzt"));
+    DialogsTestHook::PushAnswer(TMsgAnswer::Ok);
+    Action(w, "actNew")->trigger();
+    QCOMPARE(DialogsTestHook::TakeMessages().size(), 2);
+    QCOMPARE(w.FileName(), QStringLiteral("Тест 1.qzt"));
+    QCOMPARE(Kit::Frame(w, 0)->GetQuestion(), QStringLiteral("keep me"));
+
+    // Closing likewise keeps the window.
+    DialogsTestHook::PushAnswer(TMsgAnswer::Yes);
+    DialogsTestHook::PushFileName(Path("gone/x.qzt"));
+    DialogsTestHook::PushAnswer(TMsgAnswer::Ok);
+    QVERIFY(!w.close());
+    QCOMPARE(DialogsTestHook::TakeMessages().size(), 2);
+    QVERIFY(w.isVisible());
+}
+
+void TestMainWindow::unsavedChangesQuestion_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<TMsgAnswer>("answer");
+    QTest::addColumn<QString>("saveAs"); // file given to the save dialog; empty: cancelled
+    QTest::addColumn<bool>("goesOn");
+    QTest::addColumn<bool>("saved");
+
+    for (const QString &command : {QStringLiteral("new"), QStringLiteral("open"), QStringLiteral("close")}) {
+        const QByteArray c = command.toLatin1();
+        QTest::newRow((c + ", yes, saved").constData())
+            << command << TMsgAnswer::Yes << "s.qzt" << true << true;
+        QTest::newRow((c + ", yes, dialog cancelled").constData())
+            << command << TMsgAnswer::Yes << "" << true << false;
+        QTest::newRow((c + ", no").constData()) << command << TMsgAnswer::No << "" << true << false;
+        QTest::newRow((c + ", cancel").constData()) << command << TMsgAnswer::Cancel << "" << false << false;
+    }
+}
+
+void TestMainWindow::unsavedChangesQuestion()
+{
+    QFETCH(QString, command);
+    QFETCH(TMsgAnswer, answer);
+    QFETCH(QString, saveAs);
+    QFETCH(bool, goesOn);
+    QFETCH(bool, saved);
+    TfmMain &w = *FWindow;
+    QVERIFY(Kit::WriteSimpleTest(Path("other.qzt"), "Other", "o", 3));
+    Action(w, "actNew")->trigger();
+    EditFirstQuestion(w, QStringLiteral("edited"));
+
+    DialogsTestHook::PushAnswer(answer);
+    if (answer == TMsgAnswer::Yes)
+        DialogsTestHook::PushFileName(saveAs.isEmpty() ? QString() : Path(saveAs));
+    bool closed = false;
+    if (command == QLatin1String("new")) {
+        Action(w, "actNew")->trigger();
+    } else if (command == QLatin1String("open")) {
+        if (goesOn)
+            DialogsTestHook::PushFileName(Path("other.qzt"));
+        Action(w, "actOpen")->trigger();
+    } else {
+        closed = w.close();
+    }
+    QCOMPARE(DialogsTestHook::TakeMessages(), QStringList{AskSave});
+    QCOMPARE(QFileInfo::exists(Path("s.qzt")), saved);
+
+    if (!goesOn) {
+        QCOMPARE(w.windowTitle(), QStringLiteral("Examora - Тест 1.qzt [не сохранено]"));
+        QCOMPARE(Kit::Frame(w, 0)->GetQuestion(), QStringLiteral("edited"));
+        QVERIFY(!closed);
+        return;
+    }
+    if (command == QLatin1String("new")) {
+        QCOMPARE(w.windowTitle(), QStringLiteral("Examora - Тест 2.qzt"));
+        QCOMPARE(Kit::Frame(w, 0)->GetQuestion(), QString());
+    } else if (command == QLatin1String("open")) {
+        QCOMPARE(w.windowTitle(), QStringLiteral("Examora - other.qzt"));
+        QCOMPARE(Kit::QuestionCount(w), 3);
+    } else {
+        QVERIFY(closed);
+    }
+}
+
+void TestMainWindow::openRejectedFile_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("not JSON") << QByteArray("\xEF\xBB\xBFthis is no test");
+    QTest::newRow("JSON array") << QByteArray("[1,2,3]");
+    QTest::newRow("truncated") << QByteArray("{\"title\":\"x\",\"questions\":[{\"question\":\"a");
+    QTest::newRow("not UTF-8 text") << QByteArray("\xFF\xFE\x00\x01\x02", 5);
+}
+
+void TestMainWindow::openRejectedFile()
+{
+    QFETCH(QByteArray, content);
+    TfmMain &w = *FWindow;
+    QVERIFY(Kit::WriteSimpleTest(Path("good.qzt"), "Good", "g", 2));
+    QVERIFY(Kit::WriteBytes(Path("bad.qzt"), content));
+    w.OpenTest(Path("good.qzt"));
+    EditFirstQuestion(w, QStringLiteral("+"));
+    const QStringList recent = RecentListRows(w, TRecentFilesModel::FileRole);
+
+    DialogsTestHook::PushAnswer(TMsgAnswer::Yes); // unsaved changes: save them
+    DialogsTestHook::PushFileName(Path("bad.qzt"));
+    DialogsTestHook::PushAnswer(TMsgAnswer::Ok);
+    Action(w, "actOpen")->trigger();
+    const QStringList messages = DialogsTestHook::TakeMessages();
+    QCOMPARE(messages.size(), 2);
+    QVERIFY2(messages.last().contains(QDir::toNativeSeparators(Path("bad.qzt"))),
+             qPrintable(messages.last()));
+
+    QCOMPARE(w.windowTitle(), QStringLiteral("Examora - good.qzt"));
+    QCOMPARE(Kit::QuestionCount(w), 2);
+    QCOMPARE(Kit::Frame(w, 0)->GetQuestion(), QStringLiteral("+g 1"));
+    QCOMPARE(RecentListRows(w, TRecentFilesModel::FileRole), recent);
+}
+
+void TestMainWindow::openUnreadableFile()
+{
+    if (::geteuid() == 0)
+        QSKIP("the superuser reads every file");
+    TfmMain &w = *FWindow;
+    QVERIFY(Kit::WriteSimpleTest(Path("locked.qzt"), "L", "l", 1));
+    QFile::setPermissions(Path("locked.qzt"), QFileDevice::Permissions());
+    DialogsTestHook::PushAnswer(TMsgAnswer::Ok);
+    w.OpenTest(Path("locked.qzt"));
+    const QStringList messages = DialogsTestHook::TakeMessages();
+    QCOMPARE(messages.size(), 1);
+    QVERIFY(messages.first().contains(QStringLiteral("locked.qzt")));
+    QCOMPARE(w.windowTitle(), QStringLiteral("Examora"));
+    QVERIFY(Kit::Control(w, "rctStartup")->isVisible());
+}
+
+void TestMainWindow::recentFilesOrder()
+{
+    TfmMain &w = *FWindow;
+    QVERIFY(Kit::WriteSimpleTest(Path("a.qzt"), "A", "a", 1));
+    QVERIFY(Kit::WriteSimpleTest(Path("b.qzt"), "B", "b", 1));
+    w.OpenTest(Path("a.qzt"));
+    w.OpenTest(Path("b.qzt"));
+    QCOMPARE(RecentListRows(w, TRecentFilesModel::FileRole), (QStringList{Path("b.qzt"), Path("a.qzt")}));
+    QCOMPARE(RecentMenuCaptions(w), (QStringList{Path("b.qzt"), Path("a.qzt")}));
+
+    // Reopening moves the entry to the top and takes the title the file has now.
+    QVERIFY(Kit::WriteSimpleTest(Path("a.qzt"), "A2", "a", 1));
+    w.OpenTest(Path("a.qzt"));
+    QCOMPARE(RecentListRows(w, TRecentFilesModel::FileRole), (QStringList{Path("a.qzt"), Path("b.qzt")}));
+    QCOMPARE(RecentListRows(w, Qt::DisplayRole), (QStringList{"A2", "B"}));
+}
+
+void TestMainWindow::recentFileMissingIsRemoved()
+{
+    TfmMain &w = *FWindow;
+    QVERIFY(Kit::WriteSimpleTest(Path("a.qzt"), "A", "a", 1));
+    QVERIFY(Kit::WriteSimpleTest(Path("b.qzt"), "B", "b", 2));
+    w.OpenTest(Path("a.qzt"));
+    w.OpenTest(Path("b.qzt"));
+    QVERIFY(QFile::remove(Path("a.qzt")));
+    w.OpenTest(Path("a.qzt")); // no message
+    QCOMPARE(RecentListRows(w, TRecentFilesModel::FileRole), QStringList{Path("b.qzt")});
+    QCOMPARE(w.windowTitle(), QStringLiteral("Examora - b.qzt"));
+    QCOMPARE(Kit::QuestionCount(w), 2);
+
+    QVERIFY(QFile::remove(Path("b.qzt")));
+    w.OpenTest(Path("b.qzt"));
+    QCOMPARE(RecentMenuCaptions(w), QStringList{QStringLiteral("Пусто (off)")});
+    QCOMPARE(Kit::Control<QListView>(w, "lvStartReopen")->model()->rowCount(), 0);
+}
+
+void TestMainWindow::recentListShowsUntitled()
+{
+    TfmMain &w = *FWindow;
+    QVERIFY(Kit::WriteSimpleTest(Path("no title & co.qzt"), QString(), "n", 1));
+    w.OpenTest(Path("no title & co.qzt"));
+    QCOMPARE(RecentListRows(w, Qt::DisplayRole), QStringList{QStringLiteral("< Без названия >")});
+    // The submenu shows the path only; '&' stays a character.
+    QAction *item = Kit::Control<QMenu>(w, "miRecent")->actions().value(0);
+    QVERIFY(item);
+    QCOMPARE(item->text(), QString(Path("no title & co.qzt")).replace("&", "&&"));
+    QCOMPARE(Kit::Control<QListView>(w, "lvStartReopen")->sizeHintForRow(0), TRecentFileDelegate::RowHeight);
+}
+
+void TestMainWindow::recentMenuOpensAfterDelay()
+{
+    TfmMain &w = *FWindow;
+    QVERIFY(Kit::WriteSimpleTest(Path("a.qzt"), "A", "a", 1));
+    QVERIFY(Kit::WriteSimpleTest(Path("b.qzt"), "B", "b", 3));
+    w.OpenTest(Path("a.qzt"));
+    w.OpenTest(Path("b.qzt"));
+    EditFirstQuestion(w); // no question: a recent file replaces the document
+    Kit::Control<QMenu>(w, "miRecent")->actions().at(1)->trigger();
+    QTRY_COMPARE(w.windowTitle(), QStringLiteral("Examora - a.qzt"));
+    QCOMPARE(Kit::QuestionCount(w), 1);
+    QCOMPARE(RecentListRows(w, TRecentFilesModel::FileRole), (QStringList{Path("a.qzt"), Path("b.qzt")}));
+}
+
+void TestMainWindow::recentFilesPersist()
+{
+    QVERIFY(Kit::WriteSimpleTest(Path("a.qzt"), "Тест А", "a", 1));
+    FWindow->OpenTest(Path("a.qzt"));
+    FWindow.reset(); // saves the settings
+    QVERIFY(QFileInfo::exists(TSettings::DefaultFileName()));
+    FWindow = Kit::ShowWindow();
+    QCOMPARE(RecentListRows(*FWindow, TRecentFilesModel::FileRole), QStringList{Path("a.qzt")});
+    QCOMPARE(RecentListRows(*FWindow, Qt::DisplayRole), QStringList{QStringLiteral("Тест А")});
+}
+
+void TestMainWindow::commandLine_data()
+{
+    QTest::addColumn<int>("arguments");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("one file") << 1 << QStringLiteral("Examora - cmd.qzt");
+    QTest::newRow("two files") << 2 << QStringLiteral("Examora");
+}
+
+void TestMainWindow::commandLine()
+{
+    QFETCH(int, arguments);
+    QFETCH(QString, title);
+    QVERIFY(Kit::WriteSimpleTest(Path("cmd.qzt"), "C", "c", 2));
+    FWindow.reset();
+    QStringList args(arguments, Path("cmd.qzt"));
+    FWindow = Kit::ShowWindow(args);
+    // The start page comes first; the file follows a moment later.
+    QCOMPARE(FWindow->windowTitle(), QStringLiteral("Examora"));
+    QVERIFY(Kit::Control(*FWindow, "rctStartup")->isVisible());
+    if (arguments == 1) {
+        QTRY_COMPARE(FWindow->windowTitle(), title);
+        QCOMPARE(Kit::QuestionCount(*FWindow), 2);
+    } else {
+        QTest::qWait(300);
+        QCOMPARE(FWindow->windowTitle(), title);
+        QVERIFY(Kit::Control(*FWindow, "rctStartup")->isVisible());
+    }
+}
+
+void TestMainWindow::newKeepsShuffleFlag()
+{
+    TTest test;
+    test.SetTitle("Shuffled");
+    test.SetShuffle(true);
+    test.SetID("abc");
+    test.Add(Kit::MakeQuestion("q", TAnswersType::Single, {{"a", true}}));
+    QVERIFY(test.SaveToFile(Path("s.qzt")));
+    TfmMain &w = *FWindow;
+    w.OpenTest(Path("s.qzt"));
+    QVERIFY(w.Test().Shuffle());
+    Action(w, "actNew")->trigger();
+    QVERIFY(w.Test().Shuffle());
+    QCOMPARE(w.Test().Title(), QString());
+    QCOMPARE(w.Test().ID(), QString());
+    QCOMPARE(w.Test().Count(), 0);
+}
+
+void TestMainWindow::helpWithoutManual()
+{
+    if (QFileInfo::exists(QDir(QCoreApplication::applicationDirPath()).filePath("Manual.pdf")))
+        QSKIP("a manual lies beside the test program");
+    DialogsTestHook::PushAnswer(TMsgAnswer::Ok);
+    QTest::keyClick(FWindow.get(), Qt::Key_F1);
+    QCOMPARE(DialogsTestHook::TakeMessages(),
+             QStringList{QStringLiteral("Не найден файл справки Manual.pdf")});
+}
+
+void TestMainWindow::buildSaveAndReadBack()
+{
+    TfmMain &w = *FWindow;
+    const QImage picture = Kit::MakePicture(320, 200, 7);
+    QVERIFY(picture.save(Path("picture.png")));
+    QTest::mouseClick(Kit::Control(w, "rctStartNew"), Qt::LeftButton);
+
+    // First question: several right answers and a picture.
+    TfrEditorFrame &first = *Kit::Frame(w, 0);
+    Kit::TypeQuestion(first, QStringLiteral("Какие числа чётные?"));
+    Kit::Control<QRadioButton>(first, "rbMultiAnswer")->click();
+    Kit::AddAnswerByHand(first, QStringLiteral("2"), true);
+    Kit::AddAnswerByHand(first, QStringLiteral("3"), false);
+    Kit::AddAnswerByHand(first, QStringLiteral("4"), true);
+    DialogsTestHook::PushFileName(Path("picture.png"));
+    QTest::mouseClick(Kit::Control<QToolButton>(first, "sbAddImage"), Qt::LeftButton);
+
+    // Second question: one right answer, and an answer left empty.
+    QTest::keyClick(&w, Qt::Key_Q, Qt::ControlModifier);
+    QCOMPARE(Kit::QuestionCount(w), 2);
+    TfrEditorFrame &second = *Kit::Frame(w, 1);
+    Kit::TypeQuestion(second, QStringLiteral("Столица Франции?"));
+    Kit::AddAnswerByHand(second, QStringLiteral("Лион"), false);
+    Kit::AddAnswerByHand(second, QStringLiteral("Париж"), true);
+    Kit::AddAnswerByHand(second, QString(), false);
+    QVERIFY(w.Edited());
+
+    DialogsTestHook::PushFileName(Path("built.qzt"));
+    Action(w, "actSave")->trigger();
+    QVERIFY(!w.Edited());
+
+    TTest read;
+    QVERIFY(read.LoadFromFile(Path("built.qzt")));
+    QCOMPARE(read.Count(), 2);
+    const auto expectedFirst = Kit::MakeQuestion(QStringLiteral("Какие числа чётные?"), TAnswersType::Multi,
+                                                 {{"2", true}, {"3", false}, {"4", true}}, picture);
+    const auto expectedSecond = Kit::MakeQuestion(QStringLiteral("Столица Франции?"), TAnswersType::Single,
+                                                  {{"Лион", false}, {"Париж", true}, {"", false}});
+    QCOMPARE(Kit::Difference(*read[0], *expectedFirst), QString());
+    QCOMPARE(Kit::Difference(*read[1], *expectedSecond), QString());
+}
+
+void TestMainWindow::reopenFromStartPage()
+{
+    TTest test;
+    test.SetTitle(QStringLiteral("Повторно"));
+    test.Add(Kit::MakeQuestion("one", TAnswersType::Multi, {{"x", true}, {"y", true}, {"z", false}},
+                               Kit::MakePicture(64, 48, 3)));
+    test.Add(Kit::MakeQuestion("two", TAnswersType::Single, {{"p", false}, {"q", true}}));
+    QVERIFY(test.SaveToFile(Path("again.qzt")));
+    FWindow->OpenTest(Path("again.qzt"));
+    FWindow.reset();
+
+    FWindow = Kit::ShowWindow();
+    auto *list = Kit::Control<QListView>(*FWindow, "lvStartReopen");
+    QTRY_VERIFY(list->visualRect(list->model()->index(0, 0)).isValid());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualRect(list->model()->index(0, 0)).center());
+    QTRY_COMPARE(FWindow->windowTitle(), QStringLiteral("Examora - again.qzt"));
+    QVERIFY(!FWindow->Edited());
+    QCOMPARE(Kit::QuestionCount(*FWindow), 2);
+    QCOMPARE(Kit::Tabs(*FWindow)->currentIndex(), 0);
+    for (int i = 0; i < 2; ++i)
+        QCOMPARE(Kit::Difference(*Kit::ReadFrame(*Kit::Frame(*FWindow, i)), *test[i]), QString());
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"

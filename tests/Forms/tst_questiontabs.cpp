@@ -1,0 +1,617 @@
+// The question tabs of the main window and the question commands, the clipboard included.
+
+#include "Forms/MainWindowKit.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QMenu>
+#include <QMimeData>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QThread>
+#include <QTimer>
+
+using Kit::Action;
+
+namespace {
+
+const QString AskDelete = QStringLiteral("Удалить вопрос?");
+
+QStringList Numbered(int ACount)
+{
+    QStringList captions;
+    for (int i = 1; i <= ACount; ++i)
+        captions << QStringLiteral("Вопрос %1").arg(i);
+    return captions;
+}
+
+// The texts of the questions in the tabs.
+QStringList Questions(const TfmMain &AWindow)
+{
+    QStringList texts;
+    for (int i = 0; i < Kit::QuestionCount(AWindow); ++i)
+        texts << Kit::Frame(AWindow, i)->GetQuestion();
+    return texts;
+}
+
+void PutText(const QString &AText)
+{
+    QGuiApplication::clipboard()->setText(AText);
+}
+
+} // namespace
+
+class TestQuestionTabs : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void newDocumentHasOneTab();
+    void addQuestionGoesToTheEnd();
+    void pressOnPlusTabAdds();
+    void closeButtonRemovesItsOwnTab();
+    void deleteActiveTabRules_data();
+    void deleteActiveTabRules();
+    void deleteAnsweredNo();
+    void lastQuestionIsEmptiedNotRemoved_data();
+    void lastQuestionIsEmptiedNotRemoved();
+    void duplicateCopiesRightAfter();
+    void duplicateLastGoesBeforePlus();
+    void plusTabIsNeverAQuestion();
+    void popupActsOnClickedTab();
+    void copyAndPaste();
+    void pasteFollowsTheClipboard();
+    void pasteRejectsForeignData();
+    void cutMovesTheQuestion();
+    void openFillsTheTabs_data();
+    void openFillsTheTabs();
+    void appendAddsAtTheEnd();
+    void appendMissingOrBadFile_data();
+    void appendMissingOrBadFile();
+    void saveWritesTabsInOrder();
+    void tabNamesAreNeverReused();
+    void copyAndPasteBetweenInstances();
+
+private:
+    QString Path(const QString &AName) const { return FDir->filePath(AName); }
+    // A new document of ACount questions named "q1".."qN", not modified.
+    void MakeDocument(int ACount);
+
+    QTemporaryDir FHome;
+    std::unique_ptr<QTemporaryDir> FDir;
+    std::unique_ptr<TfmMain> FWindow;
+};
+
+void TestQuestionTabs::initTestCase()
+{
+    QVERIFY(FHome.isValid());
+    Kit::IsolateUserFolders(FHome);
+}
+
+void TestQuestionTabs::init()
+{
+    Kit::RemoveSettings();
+    DialogsTestHook::Reset();
+    DialogsTestHook::Enable(true);
+    FDir = std::make_unique<QTemporaryDir>();
+    QVERIFY(FDir->isValid());
+    FWindow = Kit::ShowWindow();
+    Action(*FWindow, "actNew")->trigger();
+}
+
+void TestQuestionTabs::cleanup()
+{
+    FWindow.reset();
+    QCOMPARE(DialogsTestHook::TakeMessages(), QStringList());
+    FDir.reset();
+}
+
+void TestQuestionTabs::MakeDocument(int ACount)
+{
+    QVERIFY(Kit::WriteSimpleTest(Path("doc.qzt"), "Doc", "q", ACount));
+    FWindow->OpenTest(Path("doc.qzt"));
+    QCOMPARE(Kit::QuestionCount(*FWindow), ACount);
+    QVERIFY(!FWindow->Edited());
+}
+
+void TestQuestionTabs::newDocumentHasOneTab()
+{
+    TfmMain &w = *FWindow;
+    QCOMPARE(Kit::TabNames(w), (QStringList{"ti1", "tiPlus"}));
+    QCOMPARE(Kit::Captions(w), QStringList{QStringLiteral("Вопрос: 1")});
+    QCOMPARE(Kit::Frame(w, 0)->objectName(), QStringLiteral("efrti1"));
+    QCOMPARE(Kit::Tabs(w)->currentIndex(), 0);
+    QVERIFY(Kit::CloseButton(w, 0));
+    QVERIFY(!Kit::CloseButton(w, 1)); // the plus tab has none
+    QCOMPARE(Kit::Tabs(w)->tabText(1), QString());
+}
+
+void TestQuestionTabs::addQuestionGoesToTheEnd()
+{
+    TfmMain &w = *FWindow;
+    Action(w, "actAddQuestion")->trigger();
+    Kit::Tabs(w)->setCurrentIndex(0);
+    QTest::keyClick(&w, Qt::Key_Q, Qt::ControlModifier);
+    QCOMPARE(Kit::Captions(w), (QStringList{QStringLiteral("Вопрос: 1"), "Вопрос 2", "Вопрос 3"}));
+    QCOMPARE(Kit::TabNames(w), (QStringList{"ti1", "ti2", "ti3", "tiPlus"}));
+    QCOMPARE(Kit::ActiveTabName(w), QStringLiteral("ti3"));
+    QCOMPARE(Kit::Frame(w, 2)->objectName(), QStringLiteral("efrti3"));
+    QVERIFY(Kit::Frame(w, 2)->isVisible());
+    QVERIFY(w.Edited());
+}
+
+void TestQuestionTabs::pressOnPlusTabAdds()
+{
+    TfmMain &w = *FWindow;
+    QTabBar *bar = Kit::Tabs(w)->tabBar();
+    QTest::mousePress(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, bar->tabRect(2).center());
+    QCOMPARE(Kit::QuestionCount(w), 2);
+    QCOMPARE(Kit::ActiveTabName(w), QStringLiteral("ti2"));
+    QVERIFY(w.Edited());
+    // Any button counts.
+    QTest::mousePress(bar, Qt::RightButton, {}, bar->tabRect(2).center());
+    QCOMPARE(Kit::QuestionCount(w), 3);
+    QCOMPARE(Kit::ActiveTabName(w), QStringLiteral("ti3"));
+}
+
+void TestQuestionTabs::closeButtonRemovesItsOwnTab()
+{
+    TfmMain &w = *FWindow;
+    MakeDocument(3);
+    Kit::Tabs(w)->setCurrentIndex(2);
+    DialogsTestHook::PushAnswer(TMsgAnswer::Yes);
+    QTest::mouseClick(Kit::CloseButton(w, 1), Qt::LeftButton);
+    QCOMPARE(DialogsTestHook::TakeMessages(), QStringList{AskDelete});
+    // The tab goes once the click is over.
+    QTRY_COMPARE(Kit::QuestionCount(w), 2);
+    QCOMPARE(Questions(w), (QStringList{"q 1", "q 3"}));
+    QCOMPARE(Kit::Captions(w), Numbered(2)); // the first tab loses its colon
+    QCOMPARE(Kit::Tabs(w)->currentIndex(), 1);
+    QCOMPARE(Kit::Frame(w, 1)->GetQuestion(), QStringLiteral("q 3"));
+    QVERIFY(w.Edited());
+}
+
+void TestQuestionTabs::deleteActiveTabRules_data()
+{
+    QTest::addColumn<int>("active");
+    QTest::addColumn<int>("deleted");
+    QTest::addColumn<QString>("activeAfter");
+    QTest::addColumn<bool>("byCloseButton");
+    QTest::newRow("active middle: the one before") << 1 << 1 << "q 1" << false;
+    QTest::newRow("active last: the one before") << 3 << 3 << "q 3" << false;
+    QTest::newRow("active first: the new first") << 0 << 0 << "q 2" << false;
+    QTest::newRow("before the active: same tab") << 2 << 0 << "q 3" << true;
+    QTest::newRow("after the active: same tab") << 1 << 3 << "q 2" << true;
+}
+
+void TestQuestionTabs::deleteActiveTabRules()
+{
+    QFETCH(int, active);
+    QFETCH(int, deleted);
+    QFETCH(QString, activeAfter);
+    QFETCH(bool, byCloseButton);
+    TfmMain &w = *FWindow;
+    MakeDocument(4);
+    Kit::Tabs(w)->setCurrentIndex(active);
+    DialogsTestHook::PushAnswer(TMsgAnswer::Yes);
+    if (byCloseButton) {
+        Kit::CloseButton(w, deleted)->click();
+    } else {
+        QCOMPARE(active, deleted);
+        QTest::keyClick(&w, Qt::Key_Delete, Qt::ControlModifier);
+    }
+    QCOMPARE(DialogsTestHook::TakeMessages(), QStringList{AskDelete});
+    QTRY_COMPARE(Kit::QuestionCount(w), 3);
+    QCOMPARE(Kit::Frame(w, Kit::Tabs(w)->currentIndex())->GetQuestion(), activeAfter);
+    QCOMPARE(Kit::Captions(w), Numbered(3));
+    QVERIFY(!Questions(w).contains(QStringLiteral("q %1").arg(deleted + 1)));
+}
+
+void TestQuestionTabs::deleteAnsweredNo()
+{
+    TfmMain &w = *FWindow;
+    MakeDocument(2);
+    DialogsTestHook::PushAnswer(TMsgAnswer::No);
+    Kit::CloseButton(w, 0)->click();
+    QCOMPARE(DialogsTestHook::TakeMessages(), QStringList{AskDelete});
+    QCoreApplication::processEvents();
+    QCOMPARE(Questions(w), (QStringList{"q 1", "q 2"}));
+    QVERIFY(!w.Edited());
+}
+
+void TestQuestionTabs::lastQuestionIsEmptiedNotRemoved_data()
+{
+    QTest::addColumn<bool>("cut");
+    QTest::newRow("delete") << false;
+    QTest::newRow("cut") << true;
+}
+
+void TestQuestionTabs::lastQuestionIsEmptiedNotRemoved()
+{
+    QFETCH(bool, cut);
+    TfmMain &w = *FWindow;
+    MakeDocument(1);
+    if (cut) {
+        Action(w, "actCut")->trigger();
+    } else {
+        DialogsTestHook::PushAnswer(TMsgAnswer::Yes);
+        Action(w, "actDeleteQuestion")->trigger();
+        QCOMPARE(DialogsTestHook::TakeMessages(), QStringList{AskDelete});
+    }
+    QTRY_VERIFY(w.Edited());
+    QCOMPARE(Kit::TabNames(w), (QStringList{"ti1", "tiPlus"}));
+    QCOMPARE(Kit::Frame(w, 0)->GetQuestion(), QString());
+    QCOMPARE(Kit::Frame(w, 0)->GetAnswersCount(), 0);
+}
+
+void TestQuestionTabs::duplicateCopiesRightAfter()
+{
+    TfmMain &w = *FWindow;
+    MakeDocument(2);
+    TfrEditorFrame &source = *Kit::Frame(w, 0);
+    source.SetAnswersType(TAnswersType::Multi);
+    source.AddAnswer("третий", true);
+    const QImage picture = Kit::MakePicture(40, 30, 1);
+    source.SetImage(&picture);
+    const auto expected = Kit::ReadFrame(source);
+    QCOMPARE(expected->Answers().Count(), 3);
+
+    Kit::Tabs(w)->setCurrentIndex(0);
+    QTest::keyClick(&w, Qt::Key_D, Qt::ControlModifier);
+    QCOMPARE(Kit::QuestionCount(w), 3);
+    QCOMPARE(Kit::Tabs(w)->currentIndex(), 1);
+    QCOMPARE(Kit::Difference(*Kit::ReadFrame(*Kit::Frame(w, 1)), *expected), QString());
+    QCOMPARE(Kit::Frame(w, 2)->GetQuestion(), QStringLiteral("q 2"));
+    QCOMPARE(Kit::Captions(w), Numbered(3));
+    QVERIFY(w.Edited());
+}
+
+void TestQuestionTabs::duplicateLastGoesBeforePlus()
+{
+    TfmMain &w = *FWindow;
+    MakeDocument(2);
+    Kit::Tabs(w)->setCurrentIndex(1);
+    Action(w, "actDublicateQuestion")->trigger();
+    QCOMPARE(Questions(w), (QStringList{"q 1", "q 2", "q 2"}));
+    QCOMPARE(Kit::TabNames(w).last(), QStringLiteral("tiPlus"));
+    QCOMPARE(Kit::Tabs(w)->currentIndex(), 2);
+}
+
+void TestQuestionTabs::plusTabIsNeverAQuestion()
+{
+    TfmMain &w = *FWindow;
+    MakeDocument(2);
+    PutText("keep");
+    Kit::Tabs(w)->setCurrentIndex(2); // the keyboard can get there
+    for (const char *name : {"actDublicateQuestion", "actDeleteQuestion", "actCopy", "actCut"})
+        Action(w, name)->trigger();
+    QCoreApplication::processEvents();
+    QCOMPARE(Questions(w), (QStringList{"q 1", "q 2"}));
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("keep"));
+    QVERIFY(!w.Edited());
+}
+
+void TestQuestionTabs::popupActsOnClickedTab()
+{
+    TfmMain &w = *FWindow;
+    MakeDocument(3);
+    Kit::Tabs(w)->setCurrentIndex(0);
+    QTabBar *bar = Kit::Tabs(w)->tabBar();
+    bool shown = false;
+    QTimer::singleShot(0, [&shown] {
+        if (QWidget *popup = QApplication::activePopupWidget()) {
+            shown = popup->objectName() == QLatin1String("pmPopup");
+            popup->close();
+        }
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, bar->tabRect(2).center(),
+                            bar->mapToGlobal(bar->tabRect(2).center()));
+    QApplication::sendEvent(bar, &event);
+    QVERIFY(shown);
+    QCOMPARE(Kit::Tabs(w)->currentIndex(), 2);
+    const QList<QAction *> items = Kit::Control<QMenu>(w, "pmPopup")->actions();
+    QCOMPARE(items, (QList<QAction *>{Action(w, "actDublicateQuestion"), Action(w, "actCopy"),
+                                      Action(w, "actCut"), Action(w, "actDeleteQuestion")}));
+}
+
+void TestQuestionTabs::copyAndPaste()
+{
+    TfmMain &w = *FWindow;
+    MakeDocument(3);
+    const QImage picture = Kit::MakePicture(50, 40, 9);
+    Kit::Frame(w, 1)->SetImage(&picture);
+    const auto expected = Kit::ReadFrame(*Kit::Frame(w, 1));
+    PutText("nothing");
+    QVERIFY(!Action(w, "actPaste")->isEnabled());
+
+    Kit::Tabs(w)->setCurrentIndex(1);
+    Kit::Control<QToolButton>(w, "sbCopy")->click();
+    QVERIFY(!w.Edited()); // copying changes nothing
+    QVERIFY(Action(w, "actPaste")->isEnabled());
+    QVERIFY(Kit::Control(w, "sbPaste")->isEnabled());
+    const QByteArray data = QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("EXAMORA_QST"));
+    QCOMPARE(Kit::Difference(*TQuestion::FromJson(QString::fromUtf8(data)), *expected), QString());
+
+    Kit::Tabs(w)->setCurrentIndex(0);
+    Kit::Control<QToolButton>(w, "sbPaste")->click();
+    QCOMPARE(Kit::QuestionCount(w), 4);
+    QCOMPARE(Kit::Tabs(w)->currentIndex(), 3);
+    QCOMPARE(Kit::Difference(*Kit::ReadFrame(*Kit::Frame(w, 3)), *expected), QString());
+    QCOMPARE(Kit::Captions(w).last(), QStringLiteral("Вопрос 4"));
+    QVERIFY(w.Edited());
+}
+
+void TestQuestionTabs::pasteFollowsTheClipboard()
+{
+    TfmMain &w = *FWindow;
+    Action(w, "actCopy")->trigger();
+    QVERIFY(Action(w, "actPaste")->isEnabled());
+    PutText("plain text");
+    QVERIFY(!Action(w, "actPaste")->isEnabled());
+    QVERIFY(!Kit::Control(w, "sbPaste")->isEnabled());
+    Action(w, "actCopy")->trigger();
+    QVERIFY(Kit::Control(w, "sbPaste")->isEnabled());
+
+    // Before the first document the clipboard alone does not enable Paste.
+    FWindow.reset();
+    FWindow = Kit::ShowWindow();
+    QVERIFY(!Action(*FWindow, "actPaste")->isEnabled());
+    Action(*FWindow, "actNew")->trigger();
+    QVERIFY(Action(*FWindow, "actPaste")->isEnabled());
+}
+
+void TestQuestionTabs::pasteRejectsForeignData()
+{
+    TfmMain &w = *FWindow;
+    auto data = std::make_unique<QMimeData>();
+    data->setData(QStringLiteral("EXAMORA_QST"), "{\"question\": [no json");
+    QGuiApplication::clipboard()->setMimeData(data.release());
+    QVERIFY(Action(w, "actPaste")->isEnabled());
+    DialogsTestHook::PushAnswer(TMsgAnswer::Ok);
+    Action(w, "actPaste")->trigger();
+    const QStringList messages = DialogsTestHook::TakeMessages();
+    QCOMPARE(messages.size(), 1);
+    QVERIFY(messages.first().startsWith(QStringLiteral("В буфере обмена нет вопроса теста")));
+    QCOMPARE(Kit::QuestionCount(w), 1);
+    QVERIFY(!w.Edited());
+}
+
+void TestQuestionTabs::cutMovesTheQuestion()
+{
+    TfmMain &w = *FWindow;
+    MakeDocument(3);
+    Kit::Tabs(w)->setCurrentIndex(0);
+    Kit::Control<QToolButton>(w, "sbCut")->click();
+    QCOMPARE(Questions(w), (QStringList{"q 2", "q 3"}));
+    QCOMPARE(Kit::Captions(w), Numbered(2));
+    QCOMPARE(Kit::Tabs(w)->currentIndex(), 0);
+    Action(w, "actPaste")->trigger();
+    QCOMPARE(Questions(w), (QStringList{"q 2", "q 3", "q 1"}));
+}
+
+void TestQuestionTabs::openFillsTheTabs_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::newRow("one question") << 1;
+    QTest::newRow("three questions") << 3;
+    QTest::newRow("no questions") << 0;
+}
+
+void TestQuestionTabs::openFillsTheTabs()
+{
+    QFETCH(int, count);
+    TfmMain &w = *FWindow;
+    // A document with more tabs before: the open starts from one cleared tab.
+    Action(w, "actAddQuestion")->trigger();
+    Action(w, "actAddQuestion")->trigger();
+    Kit::TypeQuestion(*Kit::Frame(w, 0), "old");
+    QVERIFY(Kit::WriteSimpleTest(Path("n.qzt"), "N", "n", count));
+    w.OpenTest(Path("n.qzt"));
+    QCOMPARE(Kit::QuestionCount(w), qMax(count, 1));
+    QCOMPARE(Kit::Tabs(w)->currentIndex(), 0);
+    QVERIFY(Kit::Tabs(w)->updatesEnabled()); // building the tabs did not leave them frozen
+    QVERIFY(Kit::Frame(w, 0)->updatesEnabled());
+    QVERIFY(!w.Edited());
+    QCOMPARE(Kit::Frame(w, 0)->GetQuestion(), count ? QStringLiteral("n 1") : QString());
+    for (int i = 0; i < count; ++i) {
+        QCOMPARE(Kit::Frame(w, i)->GetAnswersCount(), 2);
+        QVERIFY(Kit::Frame(w, i)->GetAnswer(0)->Right());
+    }
+}
+
+void TestQuestionTabs::appendAddsAtTheEnd()
+{
+    TfmMain &w = *FWindow;
+    MakeDocument(3);
+    QVERIFY(Kit::WriteSimpleTest(Path("more.qzt"), "More", "m", 2));
+    Kit::Tabs(w)->setCurrentIndex(0);
+    DialogsTestHook::PushFileName(Path("more.qzt"));
+    Action(w, "actAppend")->trigger();
+    QCOMPARE(DialogsTestHook::LastFileDialogTitle(), QStringLiteral("Присоединить тест"));
+    QCOMPARE(Questions(w), (QStringList{"q 1", "q 2", "q 3", "m 1", "m 2"}));
+    QCOMPARE(Kit::Tabs(w)->currentIndex(), 4);
+    QVERIFY(w.Edited());
+    QCOMPARE(w.Test().Title(), QStringLiteral("Doc")); // only the questions come over
+}
+
+void TestQuestionTabs::appendMissingOrBadFile_data()
+{
+    QTest::addColumn<QByteArray>("content"); // empty: no file at all
+    QTest::addColumn<bool>("error");
+    QTest::newRow("missing file") << QByteArray() << false;
+    QTest::newRow("not a test") << QByteArray("{\"questions\": 5") << true;
+}
+
+void TestQuestionTabs::appendMissingOrBadFile()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, error);
+    TfmMain &w = *FWindow;
+    MakeDocument(2);
+    if (!content.isEmpty())
+        QVERIFY(Kit::WriteBytes(Path("x.qzt"), content));
+    DialogsTestHook::PushFileName(Path("x.qzt"));
+    if (error)
+        DialogsTestHook::PushAnswer(TMsgAnswer::Ok);
+    Action(w, "actAppend")->trigger();
+    const QStringList messages = DialogsTestHook::TakeMessages();
+    QCOMPARE(messages.size(), error ? 1 : 0);
+    if (error)
+        QVERIFY(messages.first().contains(QDir::toNativeSeparators(Path("x.qzt"))));
+    QCOMPARE(Questions(w), (QStringList{"q 1", "q 2"}));
+    QCOMPARE(w.Edited(), !error); // a missing file appends nothing, yet marks the document
+}
+
+void TestQuestionTabs::saveWritesTabsInOrder()
+{
+    TfmMain &w = *FWindow;
+    MakeDocument(2);
+    TfrEditorFrame &first = *Kit::Frame(w, 0);
+    QTest::mouseClick(Kit::Control<QToolButton>(first, "sbAddAnswer"), Qt::LeftButton); // an empty row
+    Kit::Tabs(w)->setCurrentIndex(1);
+    Action(w, "actDublicateQuestion")->trigger();
+    Action(w, "actSave")->trigger();
+    TTest read;
+    QVERIFY(read.LoadFromFile(Path("doc.qzt")));
+    QCOMPARE(read.Count(), 3);
+    QCOMPARE(read[0]->Answers().Count(), 3);
+    QCOMPARE(read[0]->Answers()[2]->Answer(), QString());
+    QCOMPARE(read[1]->Question(), QStringLiteral("q 2"));
+    QCOMPARE(read[2]->Question(), QStringLiteral("q 2"));
+    QCOMPARE(read.Title(), QStringLiteral("Doc"));
+}
+
+void TestQuestionTabs::tabNamesAreNeverReused()
+{
+    TfmMain &w = *FWindow;
+    Action(w, "actAddQuestion")->trigger();
+    Action(w, "actAddQuestion")->trigger();
+    DialogsTestHook::PushAnswer(TMsgAnswer::No);
+    Action(w, "actNew")->trigger();
+    DialogsTestHook::TakeMessages();
+    QCOMPARE(Kit::TabNames(w), (QStringList{"ti1", "tiPlus"}));
+    Action(w, "actAddQuestion")->trigger();
+    MakeDocument(3);
+    QCOMPARE(Kit::TabNames(w), (QStringList{"ti1", "ti5", "ti6", "tiPlus"}));
+    QCOMPARE(Kit::Frame(w, 2)->objectName(), QStringLiteral("efrti6"));
+}
+
+// --- Two running copies of the program --------------------------------------------------------
+
+namespace {
+
+constexpr int RoleTimeoutMs = 30000;
+
+bool WaitFor(const std::function<bool()> &ACondition)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!ACondition()) {
+        if (timer.elapsed() > RoleTimeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+bool Marker(const QString &ADir, const QString &AName)
+{
+    return QFileInfo::exists(QDir(ADir).filePath(AName));
+}
+
+void SetMarker(const QString &ADir, const QString &AName, const QByteArray &AContent = "1")
+{
+    Kit::WriteBytes(QDir(ADir).filePath(AName), AContent);
+}
+
+// One copy of the program on a shared X display: "copy" puts the question of source.qzt on the
+// clipboard and serves it; "paste" waits for Paste to come on by itself, pastes and saves.
+int RunClipboardRole(int argc, char **argv, const QString &ARole)
+{
+    QApplication app(argc, argv);
+    QTemporaryDir home;
+    Kit::IsolateUserFolders(home);
+    DialogsTestHook::Enable(true);
+    const QString dir = qEnvironmentVariable("EXAMORA_CLIPBOARD_DIR");
+    TfmMain window;
+    window.show();
+    Action(window, "actNew")->trigger();
+    if (ARole == QLatin1String("copy")) {
+        if (!WaitFor([&] { return Marker(dir, "ready"); }))
+            return 2;
+        window.OpenTest(QDir(dir).filePath("source.qzt"));
+        Action(window, "actCopy")->trigger();
+        SetMarker(dir, "copied");
+        return WaitFor([&] { return Marker(dir, "done"); }) ? 0 : 3;
+    }
+    SetMarker(dir, "ready");
+    if (!WaitFor([&] { return Marker(dir, "copied"); }))
+        return 4;
+    const bool enabled = WaitFor([&] { return Action(window, "actPaste")->isEnabled(); });
+    SetMarker(dir, "paste-enabled", enabled ? "yes" : "no");
+    Action(window, "actPaste")->trigger();
+    DialogsTestHook::PushFileName(QDir(dir).filePath("pasted.qzt"));
+    Action(window, "actSave")->trigger();
+    SetMarker(dir, "done");
+    return 0;
+}
+
+} // namespace
+
+void TestQuestionTabs::copyAndPasteBetweenInstances()
+{
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
+    if (xvfb.isEmpty())
+        QSKIP("xvfb-run is not installed: no shared display for two copies");
+    TTest source;
+    source.Add(Kit::MakeQuestion(QStringLiteral("Где мост?"), TAnswersType::Multi,
+                                 {{"здесь", true}, {"там", false}, {"везде", true}},
+                                 Kit::MakePicture(120, 90, 5)));
+    QVERIFY(source.SaveToFile(Path("source.qzt")));
+
+    QProcess run;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("EXAMORA_CLIPBOARD_DIR", FDir->path());
+    run.setProcessEnvironment(env);
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    run.start(xvfb,
+              {"-a", "sh", "-c",
+               "EXAMORA_CLIPBOARD_ROLE=copy \"$0\" & EXAMORA_CLIPBOARD_ROLE=paste \"$0\"; r=$?; wait $!; "
+               "exit $(( r + $? ))",
+               QCoreApplication::applicationFilePath()});
+    QVERIFY(run.waitForStarted());
+    QVERIFY2(run.waitForFinished(90000), run.readAll().constData());
+    const QByteArray output = run.readAll();
+    if (!Marker(FDir->path(), "ready") && run.exitCode() != 0)
+        QSKIP(qPrintable("no X display could be started: " + QString::fromLocal8Bit(output)));
+    QVERIFY2(run.exitCode() == 0, output.constData());
+
+    QFile enabled(Path("paste-enabled"));
+    QVERIFY(enabled.open(QIODevice::ReadOnly));
+    QCOMPARE(enabled.readAll(), QByteArray("yes"));
+    TTest pasted;
+    QVERIFY(pasted.LoadFromFile(Path("pasted.qzt")));
+    QCOMPARE(pasted.Count(), 2); // the new document's empty question, then the pasted one
+    QCOMPARE(Kit::Difference(*pasted[1], *source[0]), QString());
+}
+
+int main(int argc, char **argv)
+{
+    const QString role = qEnvironmentVariable("EXAMORA_CLIPBOARD_ROLE");
+    if (!role.isEmpty())
+        return RunClipboardRole(argc, argv, role);
+    QApplication app(argc, argv);
+    TestQuestionTabs test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_questiontabs.moc"
