@@ -8,15 +8,24 @@ const char16_t HexDigits[] = u"0123456789ABCDEF";
 char16_t ShortEscape(char16_t AChar)
 {
     switch (AChar) {
-    case u'"': return u'"';
-    case u'\\': return u'\\';
-    case u'/': return u'/';
-    case u'\b': return u'b';
-    case u'\t': return u't';
-    case u'\n': return u'n';
-    case u'\f': return u'f';
-    case u'\r': return u'r';
-    default: return 0;
+    case u'"':
+        return u'"';
+    case u'\\':
+        return u'\\';
+    case u'/':
+        return u'/';
+    case u'\b':
+        return u'b';
+    case u'\t':
+        return u't';
+    case u'\n':
+        return u'n';
+    case u'\f':
+        return u'f';
+    case u'\r':
+        return u'r';
+    default:
+        return 0;
     }
 }
 

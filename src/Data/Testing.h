@@ -121,6 +121,7 @@ public:
 
 private:
     void ReadDocument(const QString &AText); // throws EDataError
+    void ReadDocumentUtf8(QByteArray AUtf8); // the same on UTF-8 bytes, which it frees early
 
     int FCurrentQuestion = -1;
     QString FTitle;

@@ -1,12 +1,13 @@
 #include "TimeStamps.h"
 
 #include <QRegularExpression>
-#include <QTimeZone>
 #include <cmath>
 
 namespace {
 
 constexpr qint64 MSecsPerDay = 86400000;
+// Far beyond year 9999 either way; larger values are no dates.
+constexpr double MaxOleDays = 1e7;
 
 QDate OleEpoch()
 {
@@ -24,12 +25,25 @@ double ComposeOle(qint64 ADays, qint64 AMSecs)
 // Wall-clock date and time of an OLE date, to the rounded millisecond.
 QDateTime OleToWallClock(double AOle, Qt::TimeSpec ASpec)
 {
+    if (!std::isfinite(AOle) || std::fabs(AOle) > MaxOleDays)
+        AOle = 0;
     const double days = std::trunc(AOle);
     const qint64 msecs = std::llround(std::fabs(AOle - days) * MSecsPerDay);
     // Adding in UTC keeps a carry into the next day free of any zone gap.
-    const QDateTime wall = QDateTime(OleEpoch().addDays(static_cast<qint64>(days)), QTime(0, 0), Qt::UTC)
-                               .addMSecs(msecs);
+    const QDateTime wall =
+        QDateTime(OleEpoch().addDays(static_cast<qint64>(days)), QTime(0, 0), Qt::UTC).addMSecs(msecs);
     return QDateTime(wall.date(), wall.time(), ASpec);
+}
+
+QDateTime LocalWallClockToUtc(double ALocalOle)
+{
+    const QDateTime local = OleToWallClock(ALocalOle, Qt::LocalTime);
+    if (local.isValid())
+        return local.toUTC();
+    // A wall clock in a spring-forward gap never happened; it is read with the offset in
+    // force a day before, as if the clocks had not been put forward yet.
+    const QDateTime wall = OleToWallClock(ALocalOle, Qt::UTC);
+    return wall.addSecs(-wall.addDays(-1).toLocalTime().offsetFromUtc());
 }
 
 QString TwoDigits(int AValue)
@@ -57,7 +71,7 @@ double NowOle()
 
 QString FormatUtcStamp(double ALocalOle)
 {
-    const QDateTime utc = OleToDateTime(ALocalOle).toUTC();
+    const QDateTime utc = LocalWallClockToUtc(ALocalOle);
     const QDate d = utc.date();
     const QTime t = utc.time();
     return QStringLiteral("%1-%2-%3T%4:%5:%6.%7Z")
@@ -69,10 +83,10 @@ QString FormatUtcStamp(double ALocalOle)
 
 std::optional<double> ParseUtcStamp(const QString &AText)
 {
-    static const QRegularExpression pattern(QStringLiteral(
-        "^(\\d{4})-(\\d{2})-(\\d{2})"
-        "(?:[Tt ](\\d{2}):(\\d{2})(?::(\\d{2})(?:[.,](\\d+))?)?"
-        "([Zz]|([+-])(\\d{2}):?(\\d{2}))?)?$"));
+    static const QRegularExpression pattern(
+        QStringLiteral("^([0-9]{4})-([0-9]{2})-([0-9]{2})"
+                       "(?:[Tt ]([0-9]{2}):([0-9]{2})(?::([0-9]{2})(?:[.,]([0-9]+))?)?"
+                       "([Zz]|([+-])([0-9]{2}):?([0-9]{2}))?)?$"));
     const QRegularExpressionMatch m = pattern.match(AText.trimmed());
     if (!m.hasMatch())
         return std::nullopt;
@@ -85,7 +99,7 @@ std::optional<double> ParseUtcStamp(const QString &AText)
     // The fraction may carry any number of digits; it is rounded to the millisecond.
     qint64 msecs = time.msecsSinceStartOfDay();
     if (const QString fraction = m.captured(7); !fraction.isEmpty())
-        msecs += std::llround(QStringView(u"0.").toString().append(fraction).toDouble() * 1000);
+        msecs += std::llround((QStringLiteral("0.") + fraction).toDouble() * 1000);
 
     qint64 offsetSecs = 0;
     if (!m.captured(9).isEmpty()) {
@@ -97,5 +111,8 @@ std::optional<double> ParseUtcStamp(const QString &AText)
     }
 
     const QDateTime utc = QDateTime(date, QTime(0, 0), Qt::UTC).addMSecs(msecs).addSecs(-offsetSecs);
+    // Only what the four-digit year of the written form can show again.
+    if (utc.date().year() < 1 || utc.date().year() > 9999)
+        return std::nullopt;
     return DateTimeToOle(utc.toLocalTime());
 }

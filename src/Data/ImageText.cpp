@@ -1,0 +1,181 @@
+#include "ImageText.h"
+
+#include <QBuffer>
+#include <QCache>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QMutex>
+#include <QMutexLocker>
+#include <array>
+
+namespace {
+
+// Enough for the PNGs of a big test. Entries outlive their pictures until newer ones push
+// them out, so the budget is also what stale entries may cost. The unit is a kibibyte.
+constexpr qsizetype PngCacheKiB = 256 * 1024;
+// Twice Qt's default: a 48-megapixel photo still loads, while a few bytes that claim a
+// gigantic picture cannot take the memory of the machine.
+constexpr int DecodeLimitMiB = 256;
+
+// libpng writes no wider or taller picture; one that could not be saved is refused on reading.
+constexpr int PngMaxSide = 1000000;
+
+constexpr int BytesPerLine = 57;
+const char Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+class TPngCache
+{
+public:
+    TPngCache() : FCache(PngCacheKiB) {}
+
+    QByteArray Find(qint64 AKey)
+    {
+        const QMutexLocker lock(&FMutex);
+        const QByteArray *bytes = FCache.object(AKey);
+        return bytes ? *bytes : QByteArray();
+    }
+
+    void Insert(qint64 AKey, const QByteArray &ABytes)
+    {
+        const QMutexLocker lock(&FMutex);
+        FCache.insert(AKey, new QByteArray(ABytes), ABytes.size() / 1024 + 1);
+    }
+
+private:
+    QMutex FMutex;
+    QCache<qint64, QByteArray> FCache;
+};
+
+TPngCache &PngCache()
+{
+    static TPngCache cache;
+    return cache;
+}
+
+// A fast deflate level: photos come out a few percent bigger than with the default level,
+// and several times faster.
+constexpr int PngQuality = 80;
+
+QByteArray EncodePng(const QImage &AImage)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    writer.setQuality(PngQuality);
+    if (!writer.write(AImage))
+        return {};
+    return bytes;
+}
+
+// 0..63 for the alphabet, -1 for everything else.
+const std::array<qint8, 128> &DecodeTable()
+{
+    static const std::array<qint8, 128> table = [] {
+        std::array<qint8, 128> t;
+        t.fill(-1);
+        for (int i = 0; i < 64; ++i)
+            t[static_cast<size_t>(Alphabet[i])] = static_cast<qint8>(i);
+        return t;
+    }();
+    return table;
+}
+
+} // namespace
+
+namespace ImageText {
+
+QByteArray PngBytes(const QImage &AImage)
+{
+    if (AImage.isNull())
+        return {};
+    QByteArray bytes = PngCache().Find(AImage.cacheKey());
+    if (bytes.isEmpty()) {
+        bytes = EncodePng(AImage);
+        if (!bytes.isEmpty())
+            PngCache().Insert(AImage.cacheKey(), bytes);
+    }
+    return bytes;
+}
+
+QImage DecodeImage(const QByteArray &ABytes)
+{
+    static const bool limitRaised = [] {
+        QImageReader::setAllocationLimit(DecodeLimitMiB);
+        return true;
+    }();
+    Q_UNUSED(limitRaised);
+
+    QByteArray data = ABytes; // the buffer needs a non-const array; this only shares it
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    // Asked before reading: afterwards the reader can no longer tell.
+    const QByteArray format = reader.format();
+    // Vector formats are no pictures; rendering SVG text would also need a GUI application.
+    if (format.startsWith("svg"))
+        return {};
+    QImage image;
+    if (!reader.read(&image) || image.isNull() || image.width() > PngMaxSide || image.height() > PngMaxSide)
+        return {};
+    if (format == "png")
+        PngCache().Insert(image.cacheKey(), ABytes);
+    return image;
+}
+
+QString ToBase64Lines(const QByteArray &ABytes)
+{
+    const qsizetype count = ABytes.size();
+    const qsizetype fullLines = count / BytesPerLine;
+    QString text((count + 2) / 3 * 4 + fullLines * 2, Qt::Uninitialized);
+    char16_t *out = reinterpret_cast<char16_t *>(text.data());
+    const auto *in = reinterpret_cast<const uchar *>(ABytes.constData());
+
+    qsizetype i = 0;
+    qsizetype lineBytes = 0;
+    for (; i + 3 <= count; i += 3) {
+        const quint32 group = (in[i] << 16) | (in[i + 1] << 8) | in[i + 2];
+        *out++ = Alphabet[(group >> 18) & 63];
+        *out++ = Alphabet[(group >> 12) & 63];
+        *out++ = Alphabet[(group >> 6) & 63];
+        *out++ = Alphabet[group & 63];
+        lineBytes += 3;
+        if (lineBytes == BytesPerLine) {
+            *out++ = u'\r';
+            *out++ = u'\n';
+            lineBytes = 0;
+        }
+    }
+    if (const qsizetype rest = count - i; rest > 0) {
+        const quint32 group = (in[i] << 16) | (rest == 2 ? in[i + 1] << 8 : 0);
+        *out++ = Alphabet[(group >> 18) & 63];
+        *out++ = Alphabet[(group >> 12) & 63];
+        *out++ = rest == 2 ? Alphabet[(group >> 6) & 63] : u'=';
+        *out++ = u'=';
+    }
+    return text;
+}
+
+QByteArray FromBase64Lenient(QStringView AText)
+{
+    const std::array<qint8, 128> &table = DecodeTable();
+    QByteArray bytes(AText.size() * 3 / 4 + 3, Qt::Uninitialized);
+    char *out = bytes.data();
+    quint32 bits = 0;
+    int bitCount = 0;
+    for (const QChar c : AText) {
+        const char16_t u = c.unicode();
+        if (u >= 128 || table[u] < 0)
+            continue; // line breaks, spaces, padding and anything else
+        bits = (bits << 6) | static_cast<quint32>(table[u]);
+        bitCount += 6;
+        if (bitCount >= 8) {
+            bitCount -= 8;
+            *out++ = static_cast<char>((bits >> bitCount) & 0xFF);
+        }
+    }
+    bytes.truncate(out - bytes.data());
+    return bytes;
+}
+
+} // namespace ImageText

@@ -1,0 +1,379 @@
+// examora-cli: batch work on test files and results for teachers and scripts.
+// Data goes to stdout as UTF-8, messages to stderr. Exit codes: 0 success, 1 bad input
+// or a failed write, 2 wrong usage.
+
+#include "Data/Consts.h"
+#include "Data/DataError.h"
+#include "Data/Testing.h"
+#include "Data/TestingResults.h"
+#include "Data/TimeStamps.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QStringList>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <map>
+
+#ifdef Q_OS_WIN
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#endif
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+enum TExitCode { ExitOk = 0, ExitBadInput = 1, ExitUsage = 2 };
+
+// A failure that ends the run with its exit code and message.
+struct TFailure
+{
+    TExitCode Code;
+    QString Message;
+};
+
+[[noreturn]] void FailUsage(const QString &AMessage)
+{
+    throw TFailure{ExitUsage, AMessage};
+}
+
+[[noreturn]] void FailInput(const QString &AMessage)
+{
+    throw TFailure{ExitBadInput, AMessage};
+}
+
+const QString Usage = uR"(Использование:
+  examora-cli info ФАЙЛ.qzt
+      Сведения о тесте: название, идентификатор, время загрузки на сервер,
+      перемешивание и по строке на вопрос (тип, число ответов, буквы верных
+      ответов, размер рисунка).
+  examora-cli convert ВХОД.qzt ВЫХОД.qzt
+      Читает тест и записывает его заново в формате программы. Если тест
+      не прочитан, файл ВЫХОД не создаётся и не меняется.
+  examora-cli results ФАЙЛ.json [--json | --csv]
+      Результаты тестирования, сначала самые новые. Файл: документ результатов
+      {"results":[...]} или ответ базы данных, в UTF-8 или UTF-16 с меткой
+      порядка байтов либо в UTF-8 без неё.
+      Без параметра: таблица для чтения.
+      --json  документ результатов одной строкой, без перевода строки в конце.
+      --csv   таблица для Excel и LibreOffice Calc: UTF-8 с меткой порядка
+              байтов, разделитель «;», строки оканчиваются CR LF.
+  examora-cli --help
+      Эта справка.
+
+Коды завершения: 0 - успешно, 1 - ошибка во входных данных или при записи,
+2 - неверный вызов.
+)"_s;
+
+const QString DateTimeFormat = u"hh:mm:ss dd.MM.yyyy"_s;
+
+// ---- output ---------------------------------------------------------------------------
+
+void Write(std::FILE *AStream, const QByteArray &ABytes)
+{
+    std::fwrite(ABytes.constData(), 1, static_cast<size_t>(ABytes.size()), AStream);
+    std::fflush(AStream);
+}
+
+void Print(const QString &AText)
+{
+    Write(stdout, AText.toUtf8());
+}
+
+void PrintError(const QString &AText)
+{
+    Write(stderr, (u"examora-cli: "_s + AText + u'\n').toUtf8());
+}
+
+// ---- arguments ------------------------------------------------------------------------
+
+struct TArguments
+{
+    QString Command;
+    QStringList Files;
+    QStringList Options;
+};
+
+// Options start with '-'; after "--" everything is a file name.
+TArguments SplitArguments(const QStringList &AArguments)
+{
+    TArguments result;
+    bool optionsEnded = false;
+    for (const QString &argument : AArguments) {
+        if (!optionsEnded && argument == u"--"_s)
+            optionsEnded = true;
+        else if (!optionsEnded && argument.startsWith(u'-') && argument.size() > 1)
+            result.Options << argument;
+        else if (result.Command.isEmpty())
+            result.Command = argument;
+        else
+            result.Files << argument;
+    }
+    return result;
+}
+
+void ExpectFiles(const TArguments &AArguments, qsizetype ACount)
+{
+    if (AArguments.Files.size() < ACount)
+        FailUsage(u"команде %1 не хватает имени файла"_s.arg(AArguments.Command));
+    if (AArguments.Files.size() > ACount)
+        FailUsage(u"лишний аргумент «%1»"_s.arg(AArguments.Files.at(ACount)));
+}
+
+void ExpectOptions(const TArguments &AArguments, const QStringList &AAllowed)
+{
+    for (const QString &option : AArguments.Options)
+        if (!AAllowed.contains(option))
+            FailUsage(u"неизвестный параметр «%1»"_s.arg(option));
+    if (AArguments.Options.size() > 1)
+        FailUsage(u"параметры %1 несовместимы"_s.arg(AArguments.Options.join(u", "_s)));
+}
+
+// ---- tests ----------------------------------------------------------------------------
+
+// Reads a test file; a missing or unreadable file ends the run with exit code 1.
+void LoadTest(TTest &ATest, const QString &AFileName)
+{
+    try {
+        if (!ATest.LoadFromFile(AFileName))
+            FailInput(u"файл «%1» не найден"_s.arg(AFileName));
+    } catch (const EDataError &error) {
+        FailInput(u"файл «%1»: %2"_s.arg(AFileName, error.Message()));
+    }
+}
+
+QString YesNo(bool AValue)
+{
+    return AValue ? u"да"_s : u"нет"_s;
+}
+
+QString RightLetters(const TQuestion &AQuestion)
+{
+    QStringList letters;
+    for (int i = 0; i < AQuestion.Answers().Count(); ++i)
+        if (AQuestion.Answers()[i]->Right())
+            // Answers past the last letter have none; their number stands in.
+            letters << (i < Consts::AnswerLetters.size() ? QString(Consts::AnswerLetters.at(i))
+                                                         : u"№%1"_s.arg(i + 1));
+    return letters.isEmpty() ? u"нет"_s : letters.join(u", "_s);
+}
+
+QString QuestionLine(int ANumber, const TQuestion &AQuestion)
+{
+    const QImage &image = AQuestion.Image();
+    return u"%1. %2; ответов: %3; верные: %4; рисунок: %5\n"_s.arg(
+        QString::number(ANumber),
+        AQuestion.AnswersType() == TAnswersType::Multi ? u"Мультивыбор"_s : u"Один ответ"_s,
+        QString::number(AQuestion.Answers().Count()), RightLetters(AQuestion),
+        image.isNull() ? u"нет"_s : u"%1x%2"_s.arg(image.width()).arg(image.height()));
+}
+
+int RunInfo(const TArguments &AArguments)
+{
+    ExpectOptions(AArguments, {});
+    ExpectFiles(AArguments, 1);
+    TTest test;
+    LoadTest(test, AArguments.Files[0]);
+
+    QString text = u"Название: %1\n"_s.arg(test.Title());
+    text += u"Идентификатор: %1\n"_s.arg(test.ID());
+    text += test.ID().isEmpty()
+                ? u"Загружен: тест не загружался на сервер\n"_s
+                : u"Загружен: %1\n"_s.arg(OleToDateTime(test.Uploaded()).toString(DateTimeFormat));
+    text += u"Перемешивать вопросы и ответы: %1\n"_s.arg(YesNo(test.Shuffle()));
+    text += u"Вопросов: %1\n"_s.arg(test.Count());
+    for (int i = 0; i < test.Count(); ++i)
+        text += QuestionLine(i + 1, *test[i]);
+    Print(text);
+    return ExitOk;
+}
+
+int RunConvert(const TArguments &AArguments)
+{
+    ExpectOptions(AArguments, {});
+    ExpectFiles(AArguments, 2);
+    // The output is written only after the whole input has been read.
+    TTest test;
+    LoadTest(test, AArguments.Files[0]);
+    if (!test.SaveToFile(AArguments.Files[1]))
+        FailInput(u"не удалось записать файл «%1»"_s.arg(AArguments.Files[1]));
+    return ExitOk;
+}
+
+// ---- results --------------------------------------------------------------------------
+
+QString LocalTime(double AOle)
+{
+    return AOle == 0 ? QString() : OleToDateTime(AOle).toString(DateTimeFormat);
+}
+
+// Elapsed time between start and end as h:mm:ss; empty when either is missing or the
+// end does not come after the start.
+QString Duration(const TTestResult &AResult)
+{
+    if (AResult.Started() == 0 || AResult.Ended() == 0)
+        return QString();
+    const qint64 msecs = OleToDateTime(AResult.Started()).msecsTo(OleToDateTime(AResult.Ended()));
+    const qint64 seconds = std::llround(static_cast<double>(msecs) / 1000);
+    if (seconds <= 0)
+        return QString();
+    return u"%1:%2:%3"_s.arg(seconds / 3600)
+        .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
+        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+QString MarkText(const TTestResult &AResult)
+{
+    if (AResult.Aborted())
+        return u"прервано"_s;
+    return AResult.Mark() == -1 ? QString() : QString::number(AResult.Mark());
+}
+
+QStringList ResultRow(const TTestResult &AResult)
+{
+    return {AResult.Surname(),
+            AResult.Name(),
+            AResult.Group(),
+            LocalTime(AResult.Started()),
+            LocalTime(AResult.Ended()),
+            Duration(AResult),
+            MarkText(AResult),
+            YesNo(AResult.Switched() || AResult.Aborted()),
+            AResult.Device()};
+}
+
+const QStringList ResultHeader{u"Фамилия"_s,      u"Имя"_s,    u"Группа"_s,   u"Начало"_s,    u"Окончание"_s,
+                               u"Длительность"_s, u"Оценка"_s, u"Прервано"_s, u"Устройство"_s};
+
+// RFC 4180: a field with the separator, a quotation mark or a line break is quoted and
+// its quotation marks doubled.
+QString CsvField(const QString &AField)
+{
+    static const QString special = u";\"\r\n"_s;
+    if (std::none_of(AField.begin(), AField.end(), [](QChar c) { return special.contains(c); }))
+        return AField;
+    return u'"' + QString(AField).replace(u'"', u"\"\""_s) + u'"';
+}
+
+// Names, groups and devices are typed by takers. A cell beginning with = + - @ or a control
+// character would run as a formula in Calc or Excel, so such a cell gets a leading apostrophe.
+QString InertCell(const QString &AText)
+{
+    static const QString triggers = u"=+-@\t\r"_s;
+    return !AText.isEmpty() && triggers.contains(AText.front()) ? u'\'' + AText : AText;
+}
+
+QByteArray ResultsCsv(const TTestResults &AResults)
+{
+    const auto line = [](const QStringList &AFields) {
+        QStringList fields;
+        for (const QString &field : AFields)
+            fields << CsvField(field);
+        return fields.join(u';') + u"\r\n"_s;
+    };
+    QString text = line(ResultHeader);
+    for (const auto &result : AResults) {
+        QStringList row = ResultRow(*result);
+        for (const int taken : {0, 1, 2, 8}) // surname, name, group, device
+            row[taken] = InertCell(row[taken]);
+        text += line(row);
+    }
+    return QByteArrayLiteral("\xEF\xBB\xBF") + text.toUtf8();
+}
+
+QString ResultsTable(const TTestResults &AResults)
+{
+    if (AResults.IsEmpty())
+        return u"Результатов нет\n"_s;
+    QList<QStringList> rows{ResultHeader};
+    for (const auto &result : AResults) {
+        QStringList row = ResultRow(*result);
+        // One line per result: line breaks inside a field would break the columns.
+        for (QString &field : row)
+            field.replace(u"\r\n"_s, u" "_s).replace(u'\n', u' ').replace(u'\r', u' ');
+        rows << row;
+    }
+    QList<qsizetype> widths(ResultHeader.size(), 0);
+    for (const QStringList &row : rows)
+        for (qsizetype i = 0; i < row.size(); ++i)
+            widths[i] = std::max(widths[i], row[i].size());
+    QString text;
+    for (const QStringList &row : rows) {
+        QString line;
+        for (qsizetype i = 0; i < row.size(); ++i)
+            line += row[i].leftJustified(widths[i] + 2);
+        text += line.trimmed() + u'\n';
+    }
+    return text;
+}
+
+int RunResults(const TArguments &AArguments)
+{
+    ExpectOptions(AArguments, {u"--json"_s, u"--csv"_s});
+    ExpectFiles(AArguments, 1);
+    const QString fileName = AArguments.Files[0];
+    if (!QFileInfo::exists(fileName))
+        FailInput(u"файл «%1» не найден"_s.arg(fileName));
+
+    TTestResults results;
+    try {
+        results.LoadFromFile(fileName);
+    } catch (const EDataError &error) {
+        FailInput(u"файл «%1»: %2"_s.arg(fileName, error.Message()));
+    }
+
+    const QString format = AArguments.Options.value(0);
+    if (format == u"--json"_s)
+        Print(results.ToString());
+    else if (format == u"--csv"_s)
+        Write(stdout, ResultsCsv(results));
+    else
+        Print(ResultsTable(results));
+    return ExitOk;
+}
+
+// ---- entry ----------------------------------------------------------------------------
+
+int Run(const QStringList &AArguments)
+{
+    const TArguments arguments = SplitArguments(AArguments);
+    if (arguments.Options.contains(u"--help"_s) || arguments.Options.contains(u"-h"_s)) {
+        Print(Usage);
+        return ExitOk;
+    }
+    static const std::map<QString, std::function<int(const TArguments &)>> commands{
+        {u"info"_s, RunInfo}, {u"convert"_s, RunConvert}, {u"results"_s, RunResults}};
+    if (arguments.Command.isEmpty())
+        FailUsage(u"не указана команда"_s);
+    const auto command = commands.find(arguments.Command);
+    if (command == commands.end())
+        FailUsage(u"неизвестная команда «%1»"_s.arg(arguments.Command));
+    return command->second(arguments);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+#ifdef Q_OS_WIN
+    // CSV lines end in CR LF of their own; the console shows UTF-8.
+    _setmode(_fileno(stdout), _O_BINARY);
+    SetConsoleOutputCP(CP_UTF8);
+#endif
+    QCoreApplication app(argc, argv);
+    try {
+        return Run(app.arguments().mid(1));
+    } catch (const TFailure &failure) {
+        PrintError(failure.Message);
+        if (failure.Code == ExitUsage)
+            Write(stderr, u"Справка: examora-cli --help\n"_s.toUtf8());
+        return failure.Code;
+    } catch (const std::exception &error) {
+        PrintError(u"непредвиденная ошибка: %1"_s.arg(QString::fromLocal8Bit(error.what())));
+        return ExitBadInput;
+    }
+}
