@@ -3,12 +3,12 @@
 #include "DataError.h"
 #include "JsonRead.h"
 #include "JsonWriter.h"
+#include "TextFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace {
@@ -73,10 +73,7 @@ bool TSettings::LoadFromFile()
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return false;
-    const QByteArrayView mark("\xEF\xBB\xBF");
-    const QByteArrayView content =
-        bytes.startsWith(mark) ? QByteArrayView(bytes).sliced(3) : QByteArrayView(bytes);
-    const QString text = QString::fromUtf8(content);
+    const QString text = QString::fromUtf8(WithoutUtf8Bom(bytes));
 
     try {
         const QJsonValue recent = JsonRead::ParseObject(text).value("recent"_L1);
@@ -99,10 +96,7 @@ bool TSettings::SaveToFile() const
     const QString folder = QFileInfo(FSettingsFileName).absolutePath();
     const bool folderReady = QDir().mkpath(folder);
 
-    const QByteArray bytes = QByteArrayLiteral("\xEF\xBB\xBF") + ToString().toUtf8();
-    QSaveFile file(FSettingsFileName);
-    const bool written =
-        file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    const bool written = WriteUtf8File(FSettingsFileName, ToString().toUtf8());
     return folderReady && written;
 }
 

@@ -7,6 +7,7 @@
 #include "JsonSyntax.h"
 #include "JsonWriter.h"
 #include "Parallel.h"
+#include "TextFile.h"
 #include "TimeStamps.h"
 
 #include <QDir>
@@ -24,7 +25,6 @@
 
 namespace {
 
-const QByteArray Utf8Bom = QByteArrayLiteral("\xEF\xBB\xBF");
 
 QString DamagedMessage(const QString &AReason)
 {

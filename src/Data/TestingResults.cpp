@@ -3,12 +3,12 @@
 #include "DataError.h"
 #include "JsonRead.h"
 #include "JsonWriter.h"
+#include "TextFile.h"
 #include "TimeStamps.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <algorithm>
 #include <cmath>
@@ -243,10 +243,7 @@ QString TTestResults::ToString() const
 
 void TTestResults::SaveToFile(const QString &AFileName) const
 {
-    // QSaveFile replaces the old file only once the new one is complete.
-    const QByteArray bytes = QByteArrayLiteral("\xEF\xBB\xBF") + ToString().toUtf8();
-    QSaveFile file(AFileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    if (!WriteUtf8File(AFileName, ToString().toUtf8()))
         throw EDataError(QStringLiteral("Не удалось записать файл результатов «%1»").arg(AFileName));
 }
 

@@ -2,6 +2,7 @@
 
 #include "AnswerRow.h"
 #include "Common/Dialogs.h"
+#include "Common/UiGuards.h"
 #include "Data/Consts.h"
 #include "Forms/Image.h"
 
@@ -40,16 +41,6 @@ constexpr int ButtonSide = 32;
 constexpr int IconSide = 24;
 // Camera photos easily pass Qt's default decoding limit; a gigabyte still stops absurd files.
 constexpr int PictureAllocationLimitMb = 1024;
-
-// Decoding and fitting a big photo takes a moment; the cursor says so, whatever happens.
-class TBusyCursor
-{
-public:
-    TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
-    TBusyCursor(const TBusyCursor &) = delete;
-    TBusyCursor &operator=(const TBusyCursor &) = delete;
-};
 
 QImage ReadPicture(const QString &AFileName, QString &AError)
 {

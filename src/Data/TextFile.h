@@ -1,0 +1,18 @@
+#pragma once
+
+// Our text files begin with the UTF-8 byte-order mark.
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+inline const QByteArray Utf8Bom = QByteArrayLiteral("\xEF\xBB\xBF");
+
+inline QByteArrayView WithoutUtf8Bom(QByteArrayView ABytes)
+{
+    return ABytes.startsWith(Utf8Bom) ? ABytes.sliced(Utf8Bom.size()) : ABytes;
+}
+
+// Writes the mark and AUtf8 through a temporary file that replaces AFileName only once it is
+// complete, so a failed write never destroys the file that was there.
+bool WriteUtf8File(const QString &AFileName, const QByteArray &AUtf8);
