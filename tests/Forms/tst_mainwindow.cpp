@@ -1,16 +1,19 @@
 // The main window's document lifecycle: start page, new, open, save, close, recent files.
 
 #include "Forms/MainWindowKit.h"
+#include "Common/CommonUtils.h"
 
 #include "Forms/RecentFilesView.h"
 #include "Forms/StartTile.h"
 
 #include <QApplication>
 #include <QListView>
+#include <QProcess>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <cstdio>
 #include <unistd.h>
 
 using Kit::Action;
@@ -95,6 +98,7 @@ private slots:
     void helpWithoutManual();
     void buildSaveAndReadBack();
     void reopenFromStartPage();
+    void iconsFollowTheScreenScale();
 
 private:
     QString Path(const QString &AName) const { return FDir->filePath(AName); }
@@ -638,5 +642,62 @@ void TestMainWindow::reopenFromStartPage()
         QCOMPARE(Kit::Difference(*Kit::ReadFrame(*Kit::Frame(*FWindow, i)), *test[i]), QString());
 }
 
-QTEST_MAIN(TestMainWindow)
+// The same binary, run again on a 150 % screen, compares what the window shows with the
+// images of the scale (see main()).
+void TestMainWindow::iconsFollowTheScreenScale()
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("1.5"));
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--report-icons")});
+    QVERIFY(child.waitForFinished());
+    QCOMPARE(child.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()).trimmed(), QStringLiteral("15 same same"));
+}
+
+namespace {
+
+QImage Resource(const QString &AName)
+{
+    QImage image;
+    LoadBitmapFromResource(AName, &image);
+    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+QString SameAs(const QIcon &AIcon, int ALogicalSize, const QString &AName)
+{
+    const QImage expected = Resource(AName);
+    const QImage shown =
+        AIcon.pixmap(QSize(ALogicalSize, ALogicalSize), 1.5).toImage().convertToFormat(expected.format());
+    return !expected.isNull() && shown == expected ? QStringLiteral("same") : QStringLiteral("differs");
+}
+
+// Run under QT_SCALE_FACTOR=1.5 by iconsFollowTheScreenScale.
+int ReportIcons(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QTemporaryDir home;
+    Kit::IsolateUserFolders(home);
+    TfmMain window;
+    window.show();
+    const auto *sbNew = Kit::Control<QToolButton>(window, "sbNew");
+    const auto *actSave = Kit::Action(window, "actSave");
+    std::printf("%d %s %s\n", ScaleSuffix(&window), qPrintable(SameAs(sbNew->icon(), 24, u"NEW_24_15"_qs)),
+                qPrintable(SameAs(actSave->icon(), 16, u"SAVE_16_15"_qs)));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc == 2 && qstrcmp(argv[1], "--report-icons") == 0)
+        return ReportIcons(argc, argv);
+    QApplication app(argc, argv);
+    QTEST_SET_MAIN_SOURCE_PATH
+    TestMainWindow test;
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_mainwindow.moc"
