@@ -5,12 +5,16 @@
 #include <QFile>
 #include <QStringEncoder>
 #include <QTemporaryDir>
+#include "TestFiles.h"
+
 #include <QTest>
 #include <ctime>
 
 using namespace Qt::StringLiterals;
 
 namespace {
+
+using TestFiles::ReadAll;
 
 // One result object with the given key and start time (UTC); other members are added verbatim.
 QString ResultText(const QString &ARid, const QString &AStarted, const QString &AMore = QString())
@@ -26,11 +30,6 @@ QStringList Rids(const TTestResults &AResults)
     return rids;
 }
 
-QByteArray ReadAll(const QString &AFileName)
-{
-    QFile file(AFileName);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 void WriteAll(const QString &AFileName, const QByteArray &ABytes)
 {

@@ -5,25 +5,20 @@
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include "TestFiles.h"
+
 #include <QTest>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
+using TestFiles::ReadAll;
+using TestFiles::WriteAll;
+
 const QByteArray Bom("\xEF\xBB\xBF");
 
-QByteArray ReadAll(const QString &AFileName)
-{
-    QFile file(AFileName);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
-bool WriteAll(const QString &AFileName, const QByteArray &ABytes)
-{
-    QFile file(AFileName);
-    return file.open(QIODevice::WriteOnly) && file.write(ABytes) == ABytes.size();
-}
 
 // Entries as "file|title", in list order.
 QStringList Entries(const TSettings &ASettings)

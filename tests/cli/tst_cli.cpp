@@ -4,11 +4,16 @@
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
+#include "TestFiles.h"
+
 #include <QTest>
 
 using namespace Qt::StringLiterals;
 
 namespace {
+
+using TestFiles::ReadAll;
+using TestFiles::WriteAll;
 
 struct TRun
 {
@@ -39,17 +44,7 @@ QString Fixture(const QString &AName)
     return qEnvironmentVariable("EXAMORA_FIXTURES") + u'/' + AName;
 }
 
-QByteArray ReadAll(const QString &AFileName)
-{
-    QFile file(AFileName);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
-bool WriteAll(const QString &AFileName, const QByteArray &ABytes)
-{
-    QFile file(AFileName);
-    return file.open(QIODevice::WriteOnly) && file.write(ABytes) == ABytes.size();
-}
 
 QByteArray PngBase64(int AWidth, int AHeight)
 {
