@@ -309,7 +309,7 @@ QWidget *TfmMain::CreateTabs()
     tcTabs = new TQuestionTabWidget(this);
     tcTabs->setObjectName(QStringLiteral("tcTabs"));
     FTabBar = tcTabs->Bar();
-    FTabBar->setIconSize(QSize(16, 16));
+    FTabBar->setIconSize(QSize(GlyphSize, GlyphSize));
     tiPlus = new QWidget(tcTabs);
     tiPlus->setObjectName(QStringLiteral("tiPlus"));
     tcTabs->addTab(tiPlus, QString());
@@ -381,7 +381,7 @@ void TfmMain::LoadImages()
 
     rctStartNew->SetImage(LoadImage(QStringLiteral("NEW_48")));
     rctStartOpen->SetImage(LoadImage(QStringLiteral("OPEN_48")));
-    tcTabs->setTabIcon(tcTabs->indexOf(tiPlus), ToIcon(LoadImage(QStringLiteral("PLUS_16"))));
+    tcTabs->setTabIcon(tcTabs->indexOf(tiPlus), ToIcon(FPlus));
     FRecentModel->SetIcon(FIcon);
     setWindowIcon(ToIcon(FIcon));
 }
