@@ -58,6 +58,18 @@ int TSettings::IndexOfFile(const QString &AFileName) const
     return -1;
 }
 
+void TSettings::RememberFile(const QString &AFileName, const QString &ATitle)
+{
+    ForgetFile(AFileName);
+    Insert(0, std::make_unique<TFileItem>(AFileName, ATitle));
+}
+
+void TSettings::ForgetFile(const QString &AFileName)
+{
+    if (const int index = IndexOfFile(AFileName); index >= 0)
+        Delete(index);
+}
+
 bool TSettings::LoadFromFile()
 {
     const QFileInfo info(FSettingsFileName);

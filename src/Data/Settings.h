@@ -34,6 +34,10 @@ public:
 
     bool ContainsFile(const QString &AFileName) const { return IndexOfFile(AFileName) >= 0; }
     int IndexOfFile(const QString &AFileName) const;
+    // Puts AFileName first in the list, once, with ATitle.
+    void RememberFile(const QString &AFileName, const QString &ATitle);
+    // Takes AFileName out of the list; nothing when it is not there.
+    void ForgetFile(const QString &AFileName);
     bool LoadFromFile();
     bool SaveToFile() const;
     QString ToString() const;

@@ -100,8 +100,9 @@ public:
     bool LoadFromString(const QString &ADataString);
     // false when no resource of that name exists (Qt resource ":/<name>"); errors throw EDataError.
     bool LoadFromResource(const QString &AResourceName);
-    // Writes through a temporary file and an atomic rename; false on any failure.
-    bool SaveToFile(const QString &AFileName) const;
+    // Writes through a temporary file and an atomic rename; false on any failure, with the
+    // reason in Russian in *AReason when given.
+    bool SaveToFile(const QString &AFileName, QString *AReason = nullptr) const;
     QString ToString() const; // document mode
 
     int CurrentQuestion() const { return FCurrentQuestion; }

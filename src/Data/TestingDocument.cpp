@@ -388,8 +388,9 @@ bool TTest::LoadFromResource(const QString &AResourceName)
     return true;
 }
 
-bool TTest::SaveToFile(const QString &AFileName) const
+bool TTest::SaveToFile(const QString &AFileName, QString *AReason) const
 {
+    Q_UNUSED(AReason);
     try {
         QSaveFile file(AFileName);
         if (!file.open(QIODevice::WriteOnly))

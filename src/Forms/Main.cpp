@@ -341,16 +341,14 @@ void TfmMain::OpenTest(const QString &AFileName)
         FTest->Assign(*loaded);
         loaded.reset(); // the pictures now live in FTest only
         ShowEditor();
-        if (FSettings->ContainsFile(AFileName))
-            FSettings->Delete(FSettings->IndexOfFile(AFileName));
-        FSettings->Insert(0, std::make_unique<TFileItem>(AFileName, FTest->Title()));
+        FSettings->RememberFile(AFileName, FTest->Title());
         UpdateFramesFromTest();
         tcTabs->setCurrentIndex(0);
         SetFileName(AFileName);
         SetEdited(false);
         FDefaultFileName = false;
-    } else if (FSettings->ContainsFile(AFileName)) {
-        FSettings->Delete(FSettings->IndexOfFile(AFileName));
+    } else {
+        FSettings->ForgetFile(AFileName);
     }
     UpdateRecentFiles();
 }
