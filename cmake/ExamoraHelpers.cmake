@@ -7,6 +7,6 @@ function(examora_add_test name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;EXAMORA_FIXTURES=${PROJECT_SOURCE_DIR}/tests/fixtures"
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;EXAMORA_LIBRARY_MESSAGES=1;EXAMORA_FIXTURES=${PROJECT_SOURCE_DIR}/tests/fixtures"
     TIMEOUT 600)
 endfunction()
