@@ -1,12 +1,23 @@
-# One helper registers every test: an executable named after its source, linked to the
-# given libraries, run headless by CTest.
-function(examora_add_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE Qt6::Test ${ARG_LIBS})
-  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-  add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;EXAMORA_LIBRARY_MESSAGES=1;EXAMORA_FIXTURES=${PROJECT_SOURCE_DIR}/tests/fixtures"
-    TIMEOUT 600)
+# Registers every tst_*.cpp of the calling folder as one test: an executable named after its
+# source, linked to LIBS, run headless by CTest. DEFINITIONS and DEPENDS go to every test of
+# the folder; a single test takes more by its target name after the call.
+function(examora_add_tests)
+  cmake_parse_arguments(ARG "" "" "LIBS;DEFINITIONS;DEPENDS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tst_*.cpp)
+  foreach(source ${sources})
+    get_filename_component(name ${source} NAME_WE)
+    add_executable(${name} ${source})
+    target_link_libraries(${name} PRIVATE Qt6::Test ${ARG_LIBS})
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+    if(ARG_DEFINITIONS)
+      target_compile_definitions(${name} PRIVATE ${ARG_DEFINITIONS})
+    endif()
+    if(ARG_DEPENDS)
+      add_dependencies(${name} ${ARG_DEPENDS})
+    endif()
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;EXAMORA_LIBRARY_MESSAGES=1;EXAMORA_FIXTURES=${PROJECT_SOURCE_DIR}/tests/fixtures"
+      TIMEOUT 600)
+  endforeach()
 endfunction()

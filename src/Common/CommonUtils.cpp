@@ -6,7 +6,9 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QImage>
+#include <QPixmap>
 #include <QScreen>
 #include <QScrollBar>
 #include <QUrl>
@@ -59,6 +61,18 @@ void LoadBitmapFromResource(const QString &AName, QImage *ABitmap)
     if (isNumber && suffix >= 10)
         image.setDevicePixelRatio(suffix / 10.0);
     *ABitmap = image;
+}
+
+QImage LoadScaledBitmap(const QString &AFamily, int ASuffix)
+{
+    QImage image;
+    LoadBitmapFromResource(ScaledResourceName(AFamily, ASuffix), &image);
+    return image;
+}
+
+QIcon IconFromImage(const QImage &AImage)
+{
+    return AImage.isNull() ? QIcon() : QIcon(QPixmap::fromImage(AImage));
 }
 
 static QUrl ShellUrl(const QString &AFile)

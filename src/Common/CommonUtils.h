@@ -5,6 +5,7 @@
 #include <QString>
 
 class QAbstractScrollArea;
+class QIcon;
 class QImage;
 class QScrollBar;
 class QWidget;
@@ -25,6 +26,11 @@ QString ScaledResourceName(const QString &AFamily, int ASuffix);
 // Loads the icon AName ("NEW_24_15") into *ABitmap. A missing name leaves *ABitmap as it was.
 // The image's device pixel ratio is the scale of its suffix, so it paints at its nominal size.
 void LoadBitmapFromResource(const QString &AName, QImage *ABitmap);
+// The icon AFamily at the scale suffix ASuffix ("NEW_24" and 15: "NEW_24_15"); empty when missing.
+QImage LoadScaledBitmap(const QString &AFamily, int ASuffix);
+// An icon that paints AImage at its nominal size, since the image carries its scale. No icon
+// for an empty image.
+QIcon IconFromImage(const QImage &AImage);
 
 // Opens a file or a link ("mailto:...", "https://...") with the program the desktop has for it.
 // True when the desktop accepted the request. AFile must not be empty.

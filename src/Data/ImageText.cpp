@@ -1,8 +1,9 @@
 #include "ImageText.h"
 
+#include "Picture.h"
+
 #include <QBuffer>
 #include <QCache>
-#include <QImageReader>
 #include <QImageWriter>
 #include <QMutex>
 #include <QMutexLocker>
@@ -13,13 +14,6 @@ namespace {
 // Enough for the PNGs of a big test. Entries outlive their pictures until newer ones push
 // them out, so the budget is also what stale entries may cost. The unit is a kibibyte.
 constexpr qsizetype PngCacheKiB = 256 * 1024;
-// Twice Qt's default: a 48-megapixel photo still loads, while a few bytes that claim a
-// gigantic picture cannot take the memory of the machine.
-constexpr int DecodeLimitMiB = 256;
-
-// libpng writes no wider or taller picture; one that could not be saved is refused on reading.
-constexpr int PngMaxSide = 1000000;
-
 constexpr int BytesPerLine = 57;
 const char Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
@@ -100,25 +94,9 @@ QByteArray PngBytes(const QImage &AImage)
 
 QImage DecodeImage(const QByteArray &ABytes)
 {
-    static const bool limitRaised = [] {
-        QImageReader::setAllocationLimit(DecodeLimitMiB);
-        return true;
-    }();
-    Q_UNUSED(limitRaised);
-
-    QByteArray data = ABytes; // the buffer needs a non-const array; this only shares it
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    // Asked before reading: afterwards the reader can no longer tell.
-    const QByteArray format = reader.format();
-    // Vector formats are no pictures; rendering SVG text would also need a GUI application.
-    if (format.startsWith("svg"))
-        return {};
-    QImage image;
-    if (!reader.read(&image) || image.isNull() || image.width() > PngMaxSide || image.height() > PngMaxSide)
-        return {};
-    if (format == "png")
+    QByteArray format;
+    QImage image = Picture::DecodeStored(ABytes, format);
+    if (!image.isNull() && format == "png")
         PngCache().Insert(image.cacheKey(), ABytes);
     return image;
 }

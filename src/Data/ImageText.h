@@ -15,8 +15,8 @@ namespace ImageText {
 // Thread-safe.
 QByteArray PngBytes(const QImage &AImage);
 
-// Any format the image plugins recognise; a null image when ABytes is no decodable image
-// or one too big to be written as PNG again. Thread-safe.
+// A picture stored in a test, read as Picture::DecodeStored reads it; a null image when
+// ABytes is none. Thread-safe.
 QImage DecodeImage(const QByteArray &ABytes);
 
 // Base64 with a CR LF after every 76 characters of complete groups.

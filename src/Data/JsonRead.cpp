@@ -85,18 +85,26 @@ QString ParseErrorText(qsizetype AOffset)
 
 } // namespace
 
-QJsonObject ParseObject(const QByteArray &AUtf8)
+QJsonObject ParseObject(const QByteArray &AUtf8, const TParseMessages &AMessages)
 {
     // QJsonDocument lets some non-JSON through (unknown escapes, "1.", a byte-order mark).
     if (const qsizetype offset = JsonSyntaxError(AUtf8); offset >= 0)
-        throw EDataError(ParseErrorText(offset));
+        throw EDataError(AMessages.SyntaxError(offset));
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(AUtf8, &error);
+    QJsonDocument document = QJsonDocument::fromJson(AUtf8, &error);
+    if (error.error == QJsonParseError::IllegalUTF8String)
+        document = QJsonDocument::fromJson(QString::fromUtf8(AUtf8).toUtf8(), &error);
     if (error.error != QJsonParseError::NoError)
-        throw EDataError(ParseErrorText(error.offset));
+        throw EDataError(AMessages.SyntaxError(error.offset));
     if (!document.isObject())
-        throw EDataError(QStringLiteral("Ожидался объект JSON"));
+        throw EDataError(AMessages.NotAnObject);
     return document.object();
+}
+
+QJsonObject ParseObject(const QByteArray &AUtf8)
+{
+    static const TParseMessages messages{ParseErrorText, QStringLiteral("Ожидался объект JSON")};
+    return ParseObject(AUtf8, messages);
 }
 
 QList<QByteArrayView> MemberValueTexts(QByteArrayView AUtf8)

@@ -1,7 +1,7 @@
 #pragma once
 
-// Strict JSON reading shared by the results and settings readers, plus typed member
-// look-ups that leave a field alone when the member's JSON type does not fit.
+// Strict JSON reading shared by the test document, results and settings readers, plus typed
+// member look-ups that leave a field alone when the member's JSON type does not fit.
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -12,9 +12,19 @@
 
 namespace JsonRead {
 
-// Strict JSON (UTF-8) whose top-level value is an object; throws EDataError otherwise.
-// Control characters left raw inside strings are taken: the plain writing mode leaves
-// all but \b \t \n \f \r so, and our own output must read back.
+// The texts of the two ways a text fails to be a JSON object.
+struct TParseMessages
+{
+    QString (*SyntaxError)(qsizetype AOffset); // AOffset: the first byte that breaks the grammar
+    QString NotAnObject;
+};
+
+// Strict JSON (UTF-8) whose top-level value is an object; throws EDataError with AMessages'
+// texts otherwise. Bytes that are not UTF-8 read as replacement characters, as a text decoder
+// gives them. Control characters left raw inside strings are taken: the plain writing mode
+// leaves all but \b \t \n \f \r so, and our own output must read back.
+QJsonObject ParseObject(const QByteArray &AUtf8, const TParseMessages &AMessages);
+// The same with general messages.
 QJsonObject ParseObject(const QByteArray &AUtf8);
 inline QJsonObject ParseObject(const QString &AText)
 {

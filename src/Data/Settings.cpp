@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QStandardPaths>
 
 namespace {
@@ -30,6 +31,11 @@ std::unique_ptr<TFileItem> ItemFromObject(const QJsonObject &AObject)
     return std::make_unique<TFileItem>(JsonRead::String(AObject, "file"_L1).value_or(QString()),
                                        JsonRead::String(AObject, "title"_L1).value_or(QString()));
 }
+
+// Far more than any list of recent files needs.
+const TJsonFileRules SettingsFileRules{u"файл настроек"_s, qint64(4) << 20, false,
+                                       u"«%1» не является файлом настроек: текст JSON в нём должен "
+                                       u"начинаться с «{»"_s};
 
 } // namespace
 
@@ -72,34 +78,27 @@ void TSettings::ForgetFile(const QString &AFileName)
 
 bool TSettings::LoadFromFile()
 {
-    const QFileInfo info(FSettingsFileName);
-    if (!info.exists() || info.isDir())
+    FSetAsideOnSave = false;
+    if (!QFileInfo::exists(FSettingsFileName))
+        return false;
+    // Whatever is there and cannot be read is kept for the user instead of being overwritten.
+    FSetAsideOnSave = true;
+    if (!NotAnOrdinaryFileReason(FSettingsFileName).isEmpty())
         return false;
 
-    // A broken file is no reason to bother the user: the list keeps what was read
-    // before the fault and the next save overwrites the file.
+    // A broken file is no reason to bother the user: the list starts empty and the next save
+    // writes a new file.
     Clear();
-    QFile file(FSettingsFileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return false;
-    const QString text = QString::fromUtf8(WithoutUtf8Bom(bytes));
-
     try {
-        const QJsonValue recent = JsonRead::ParseObject(text).value("recent"_L1);
-        if (!recent.isArray())
-            return true;
-        for (const QJsonValue &element : recent.toArray()) {
-            if (!element.isObject())
-                return false;
-            Add(ItemFromObject(element.toObject()));
-        }
-        return true;
+        const std::optional<TJsonFileText> text = ReadJsonFile(FSettingsFileName, SettingsFileRules);
+        if (!text)
+            return false;
+        ReadList(JsonRead::ParseObject(text->Bytes));
     } catch (const EDataError &) {
         return false;
     }
+    FSetAsideOnSave = false;
+    return true;
 }
 
 bool TSettings::SaveToFile() const
@@ -108,8 +107,39 @@ bool TSettings::SaveToFile() const
     const QString folder = QFileInfo(FSettingsFileName).absolutePath();
     const bool folderReady = QDir().mkpath(folder);
 
+    if (FSetAsideOnSave) {
+        if (!SetAside())
+            return false;
+        FSetAsideOnSave = false;
+    }
     const bool written = WriteUtf8File(FSettingsFileName, ToString().toUtf8());
     return folderReady && written;
+}
+
+void TSettings::ReadList(const QJsonObject &ARoot)
+{
+    const QJsonValue recent = ARoot.value("recent"_L1);
+    if (!recent.isArray())
+        return;
+    // A bad entry costs only itself.
+    for (const QJsonValue &element : recent.toArray()) {
+        if (!element.isObject())
+            continue;
+        std::unique_ptr<TFileItem> item = ItemFromObject(element.toObject());
+        if (!item->File().isEmpty())
+            Add(std::move(item));
+    }
+}
+
+bool TSettings::SetAside() const
+{
+    const QString badFileName = FSettingsFileName + u".bad"_s;
+    if (!QFileInfo::exists(FSettingsFileName) && !QFileInfo(FSettingsFileName).isSymLink())
+        return true;
+    // Only a file is replaced: an older ".bad" folder stays, and so does everything else.
+    if (!QFileInfo(badFileName).isDir())
+        QFile::remove(badFileName);
+    return QDir().rename(FSettingsFileName, badFileName);
 }
 
 QString TSettings::ToString() const

@@ -7,6 +7,8 @@
 #include <QString>
 #include <memory>
 
+class QJsonObject;
+
 class TFileItem
 {
 public:
@@ -38,11 +40,18 @@ public:
     void RememberFile(const QString &AFileName, const QString &ATitle);
     // Takes AFileName out of the list; nothing when it is not there.
     void ForgetFile(const QString &AFileName);
+    // false when the file is missing or cannot be read; an unreadable one is moved aside to
+    // "<file>.bad" (replacing an older one) by the next SaveToFile.
     bool LoadFromFile();
     bool SaveToFile() const;
     QString ToString() const;
     QString SettingsFileName() const { return FSettingsFileName; }
 
 private:
+    void ReadList(const QJsonObject &ARoot);
+    bool SetAside() const;
+
     QString FSettingsFileName;
+    // Saving is what replaces the file, so saving is where an unreadable one is moved aside.
+    mutable bool FSetAsideOnSave = false;
 };

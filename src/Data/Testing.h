@@ -94,14 +94,15 @@ public:
     static QString GetAnswerText(int ACount);
     QString GetAnswerText() const;
 
-    // false when the file does not exist; read and parse errors throw EDataError.
+    // false when nothing is at AFileName. Throws EDataError for anything else that is no
+    // readable test: a folder or a pipe, a file over 1 GB, one that is no JSON object, bad data.
     bool LoadFromFile(const QString &AFileName);
     // false on any error; never throws.
     bool LoadFromString(const QString &ADataString);
     // false when no resource of that name exists (Qt resource ":/<name>"); errors throw EDataError.
     bool LoadFromResource(const QString &AResourceName);
     // Writes through a temporary file and an atomic rename; false on any failure, with the
-    // reason in Russian in *AReason when given.
+    // reason in Russian in *AReason when given ("на диске не хватает места").
     bool SaveToFile(const QString &AFileName, QString *AReason = nullptr) const;
     QString ToString() const; // document mode
 

@@ -4,23 +4,20 @@
 
 #include "DataError.h"
 #include "ImageText.h"
-#include "JsonSyntax.h"
+#include "JsonRead.h"
 #include "JsonWriter.h"
 #include "Parallel.h"
 #include "TextFile.h"
 #include "TimeStamps.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QStringDecoder>
-#include <cmath>
 #include <functional>
-#include <limits>
+#include <new>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -117,6 +114,12 @@ void WriteDocument(const TTest &ATest, const std::function<void(const QString &)
 
 // ---- reading --------------------------------------------------------------------------
 
+// Teachers' tests with photos reach 200 MB; a test file of over 1 GB is taken for something else.
+const TJsonFileRules TestFileRules{
+    QStringLiteral("файл теста"), qint64(1) << 30, false,
+    DamagedMessage(
+        QStringLiteral("«%1» не является файлом теста, текст JSON в нём должен начинаться с «{»"))};
+
 QString SyntaxMessage(qsizetype AOffset)
 {
     return DamagedMessage(QStringLiteral("ошибка в записи JSON (позиция %1)").arg(AOffset));
@@ -124,19 +127,9 @@ QString SyntaxMessage(qsizetype AOffset)
 
 QJsonObject ParseObject(const QByteArray &AUtf8)
 {
-    if (const qsizetype offset = JsonSyntaxError(AUtf8); offset >= 0)
-        throw EDataError(SyntaxMessage(offset));
-    QJsonParseError error;
-    QJsonDocument document = QJsonDocument::fromJson(AUtf8, &error);
-    if (error.error == QJsonParseError::IllegalUTF8String) {
-        // Bytes that are no UTF-8 read as replacement characters, as a text decoder gives them.
-        document = QJsonDocument::fromJson(QString::fromUtf8(AUtf8).toUtf8(), &error);
-    }
-    if (error.error != QJsonParseError::NoError)
-        throw EDataError(SyntaxMessage(error.offset));
-    if (!document.isObject())
-        throw EDataError(DamagedMessage(QStringLiteral("ожидался объект JSON")));
-    return document.object();
+    static const JsonRead::TParseMessages messages{SyntaxMessage,
+                                                   DamagedMessage(QStringLiteral("ожидался объект JSON"))};
+    return JsonRead::ParseObject(AUtf8, messages);
 }
 
 QJsonObject ParseObject(const QString &AText)
@@ -144,31 +137,11 @@ QJsonObject ParseObject(const QString &AText)
     return ParseObject(AText.toUtf8());
 }
 
-// Values of another JSON type leave the field as it is.
-void ReadString(const QJsonObject &AObject, QLatin1String AKey, QString &AField)
+// A member of another JSON type leaves the field as it is.
+template <typename T> void SetIfPresent(const std::optional<T> &AValue, T &AField)
 {
-    const QJsonValue value = AObject.value(AKey);
-    if (value.isString())
-        AField = value.toString();
-}
-
-void ReadBool(const QJsonObject &AObject, QLatin1String AKey, bool &AField)
-{
-    const QJsonValue value = AObject.value(AKey);
-    if (value.isBool())
-        AField = value.toBool();
-}
-
-// Only whole numbers in the range of int count.
-void ReadInt(const QJsonObject &AObject, QLatin1String AKey, int &AField)
-{
-    const QJsonValue value = AObject.value(AKey);
-    if (!value.isDouble())
-        return;
-    const double number = value.toDouble();
-    if (number == std::floor(number) && number >= std::numeric_limits<int>::min() &&
-        number <= std::numeric_limits<int>::max())
-        AField = static_cast<int>(number);
+    if (AValue)
+        AField = *AValue;
 }
 
 // The elements of an array that must all be objects.
@@ -192,12 +165,8 @@ void ReadObjects(const QJsonObject &AObject, QLatin1String AKey, const QString &
 std::unique_ptr<TAnswer> ReadAnswer(const QJsonObject &AObject)
 {
     auto answer = std::make_unique<TAnswer>();
-    QString text;
-    bool right = false;
-    ReadString(AObject, QLatin1String("answer"), text);
-    ReadBool(AObject, QLatin1String("right"), right);
-    answer->SetAnswer(text);
-    answer->SetRight(right);
+    answer->SetAnswer(JsonRead::String(AObject, QLatin1String("answer")).value_or(QString()));
+    answer->SetRight(JsonRead::Bool(AObject, QLatin1String("right")).value_or(false));
     return answer;
 }
 
@@ -206,11 +175,8 @@ std::unique_ptr<TAnswer> ReadAnswer(const QJsonObject &AObject)
 std::unique_ptr<TQuestion> ReadQuestion(const QJsonObject &AObject, QByteArray &APictureBytes)
 {
     auto question = std::make_unique<TQuestion>();
-    QString text;
-    ReadString(AObject, QLatin1String("qst"), text);
-    question->SetQuestion(text);
-    int type = 0;
-    ReadInt(AObject, QLatin1String("type"), type);
+    question->SetQuestion(JsonRead::String(AObject, QLatin1String("qst")).value_or(QString()));
+    const int type = JsonRead::Int32(AObject, QLatin1String("type")).value_or(0);
     // Ordinals other than Multi's read as the default type.
     question->SetAnswersType(type == static_cast<int>(TAnswersType::Multi) ? TAnswersType::Multi
                                                                            : TAnswersType::Single);
@@ -246,11 +212,6 @@ void RemoveBom(QByteArray &ABytes)
 {
     if (ABytes.startsWith(Utf8Bom))
         ABytes.remove(0, Utf8Bom.size());
-}
-
-QString FileName(const QString &AFileName)
-{
-    return QDir::toNativeSeparators(AFileName);
 }
 
 } // namespace
@@ -318,14 +279,13 @@ void TTest::ReadDocumentUtf8(QByteArray AUtf8)
         const QJsonObject document = ParseObject(AUtf8);
         AUtf8 = QByteArray(); // the text and the tree go before the pictures are decoded
 
-        ReadString(document, QLatin1String("title"), FTitle);
-        ReadString(document, QLatin1String("id"), FID);
-        ReadBool(document, QLatin1String("shuffle"), FShuffle);
-        ReadBool(document, QLatin1String("needUpdate"), FNeedUpdateAtFirebase);
-        ReadInt(document, QLatin1String("maxqsts"), FMaxQuestions);
-        const QJsonValue uploaded = document.value(QLatin1String("uploaded"));
-        if (uploaded.isString())
-            FUploaded = ParseUtcStamp(uploaded.toString()).value_or(0);
+        SetIfPresent(JsonRead::String(document, QLatin1String("title")), FTitle);
+        SetIfPresent(JsonRead::String(document, QLatin1String("id")), FID);
+        SetIfPresent(JsonRead::Bool(document, QLatin1String("shuffle")), FShuffle);
+        SetIfPresent(JsonRead::Bool(document, QLatin1String("needUpdate")), FNeedUpdateAtFirebase);
+        SetIfPresent(JsonRead::Int32(document, QLatin1String("maxqsts")), FMaxQuestions);
+        if (const auto uploaded = JsonRead::String(document, QLatin1String("uploaded")))
+            FUploaded = ParseUtcStamp(*uploaded).value_or(0);
 
         ReadObjects(document, QLatin1String("test"), QStringLiteral("вопрос"),
                     [&](const QJsonObject &AQuestion) {
@@ -341,19 +301,10 @@ void TTest::ReadDocumentUtf8(QByteArray AUtf8)
 
 bool TTest::LoadFromFile(const QString &AFileName)
 {
-    if (!QFileInfo(AFileName).isFile())
+    std::optional<TJsonFileText> text = ReadJsonFile(AFileName, TestFileRules);
+    if (!text)
         return false;
-    QFile file(AFileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw EDataError(
-            QStringLiteral("Не удалось открыть файл «%1»: %2").arg(FileName(AFileName), file.errorString()));
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw EDataError(QStringLiteral("Не удалось прочитать файл «%1»: %2")
-                             .arg(FileName(AFileName), file.errorString()));
-    file.close();
-    RemoveBom(bytes);
-    ReadDocumentUtf8(std::move(bytes));
+    ReadDocumentUtf8(std::move(text->Bytes));
     return true;
 }
 
@@ -390,24 +341,24 @@ bool TTest::LoadFromResource(const QString &AResourceName)
 
 bool TTest::SaveToFile(const QString &AFileName, QString *AReason) const
 {
-    Q_UNUSED(AReason);
+    QString reason;
     try {
-        QSaveFile file(AFileName);
-        if (!file.open(QIODevice::WriteOnly))
-            return false;
-        bool written = file.write(Utf8Bom) == Utf8Bom.size();
-        WriteDocument(*this, [&](const QString &APiece) {
-            if (written) {
-                const QByteArray bytes = APiece.toUtf8();
-                written = file.write(bytes) == bytes.size();
-            }
-        });
-        if (!written) {
-            file.cancelWriting();
-            return false;
-        }
-        return file.commit();
+        if (WriteFileAtomically(
+                AFileName,
+                [this](const TByteSink &AWrite) {
+                    AWrite(Utf8Bom);
+                    WriteDocument(*this, [&AWrite](const QString &APiece) { AWrite(APiece.toUtf8()); });
+                },
+                &reason))
+            return true;
+    } catch (const EDataError &error) {
+        reason = error.Message();
+    } catch (const std::bad_alloc &) {
+        reason = QStringLiteral("не хватает памяти");
     } catch (...) {
-        return false;
+        reason = QStringLiteral("непредвиденная ошибка");
     }
+    if (AReason)
+        *AReason = reason;
+    return false;
 }

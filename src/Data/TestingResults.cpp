@@ -6,8 +6,7 @@
 #include "TextFile.h"
 #include "TimeStamps.h"
 
-#include <QFile>
-#include <QFileInfo>
+#include <QDir>
 #include <QJsonArray>
 #include <QStringDecoder>
 #include <algorithm>
@@ -132,30 +131,15 @@ void SortNewestFirst(TTestResults &AResults)
         AResults.Add(std::move(item));
 }
 
-QString DecodeByMark(const QByteArray &ABytes)
-{
-    struct TMark
-    {
-        QByteArrayView Bytes;
-        QStringConverter::Encoding Encoding;
-    };
-    static const TMark marks[] = {
-        {"\xEF\xBB\xBF", QStringConverter::Utf8},
-        {"\xFF\xFE", QStringConverter::Utf16LE},
-        {"\xFE\xFF", QStringConverter::Utf16BE},
-    };
-    for (const TMark &mark : marks)
-        if (ABytes.startsWith(mark.Bytes)) {
-            QStringDecoder decoder(mark.Encoding, QStringConverter::Flag::Stateless);
-            return decoder(QByteArrayView(ABytes).sliced(mark.Bytes.size()));
-        }
-    // No mark: UTF-8, the only legacy code page worth assuming outside Windows.
-    return QString::fromUtf8(ABytes);
-}
+// Results files are saved by us, by the database and by editors, in UTF-8 or UTF-16; a school
+// year's results stay far below 256 MB.
+const TJsonFileRules ResultsFileRules{
+    u"файл результатов"_s, qint64(256) << 20, true,
+    u"«%1» не является файлом результатов: текст JSON в нём должен начинаться с «{»"_s};
 
-QString ReadError(const QString &AFileName)
+QString FileName(const QString &AFileName)
 {
-    return QStringLiteral("Не удалось прочитать файл результатов «%1»").arg(AFileName);
+    return QDir::toNativeSeparators(AFileName);
 }
 
 } // namespace
@@ -243,20 +227,16 @@ QString TTestResults::ToString() const
 
 void TTestResults::SaveToFile(const QString &AFileName) const
 {
-    if (!WriteUtf8File(AFileName, ToString().toUtf8()))
-        throw EDataError(QStringLiteral("Не удалось записать файл результатов «%1»").arg(AFileName));
+    QString reason;
+    if (!WriteUtf8File(AFileName, ToString().toUtf8(), &reason))
+        throw EDataError(u"Не удалось записать файл результатов «%1»: %2"_s.arg(FileName(AFileName), reason));
 }
 
 void TTestResults::LoadFromFile(const QString &AFileName)
 {
-    const QFileInfo info(AFileName);
-    if (!info.exists())
+    const std::optional<TJsonFileText> text = ReadJsonFile(AFileName, ResultsFileRules);
+    if (!text)
         return;
-    QFile file(AFileName);
-    if (info.isDir() || !file.open(QIODevice::ReadOnly))
-        throw EDataError(ReadError(AFileName));
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw EDataError(ReadError(AFileName));
-    ParseFromData(DecodeByMark(bytes));
+    QStringDecoder decoder(text->Encoding, QStringConverter::Flag::Stateless);
+    ParseFromData(decoder(text->Bytes));
 }

@@ -69,6 +69,8 @@ public:
     void ParseFromData(const QString &AData); // throws EDataError
     void Assign(const TTestResults &ATestResults);
     QString ToString() const;
-    void SaveToFile(const QString &AFileName) const; // throws EDataError
-    void LoadFromFile(const QString &AFileName);     // missing file: nothing; errors throw EDataError
+    void SaveToFile(const QString &AFileName) const; // throws EDataError with the reason
+    // Missing file: nothing. Errors throw EDataError, also for a folder or a pipe, a file over
+    // 256 MB and one that is no JSON object.
+    void LoadFromFile(const QString &AFileName);
 };

@@ -3,6 +3,8 @@
 #include "Common/CommonUtils.h"
 #include "Common/FormHelper.h"
 #include "Common/ImageViewer.h"
+#include "Common/Lines.h"
+#include "Common/Palette.h"
 
 #include <QGestureEvent>
 #include <QHBoxLayout>
@@ -24,13 +26,6 @@ constexpr float ButtonStep = 0.2f; // absolute: 20 percentage points
 QString ZoomText(float AScale)
 {
     return QString::number(AScale * 100.0f, 'f', 0) + u'%';
-}
-
-QIcon IconFromResource(const QString &AFamily, int ASuffix)
-{
-    QImage image;
-    LoadBitmapFromResource(ScaledResourceName(AFamily, ASuffix), &image);
-    return image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image));
 }
 
 } // namespace
@@ -84,20 +79,15 @@ QWidget *TfmImage::CreateBottomLayout()
     loBottomLayout->setObjectName(QStringLiteral("loBottomLayout"));
     loBottomLayout->setFixedHeight(33);
 
-    auto *lnDivider = new QWidget(loBottomLayout);
-    lnDivider->setObjectName(QStringLiteral("lnDivider"));
+    QWidget *lnDivider = CreateLine(loBottomLayout, QStringLiteral("lnDivider"), Palette::Line);
     lnDivider->setFixedHeight(1);
-    lnDivider->setAutoFillBackground(true);
-    QPalette linePalette = lnDivider->palette();
-    linePalette.setColor(QPalette::Window, QColor(0xDB, 0xDB, 0xDB));
-    lnDivider->setPalette(linePalette);
 
     lbZoomInfo = new QLabel(loBottomLayout);
     lbZoomInfo->setObjectName(QStringLiteral("lbZoomInfo"));
     lbZoomInfo->setFixedWidth(48);
     lbZoomInfo->setAlignment(Qt::AlignCenter);
     QPalette labelPalette = lbZoomInfo->palette();
-    labelPalette.setColor(QPalette::WindowText, QColor(0x21, 0x21, 0x21));
+    labelPalette.setColor(QPalette::WindowText, Palette::Text);
     lbZoomInfo->setPalette(labelPalette);
 
     tbZoom = new QSlider(Qt::Horizontal, loBottomLayout);
@@ -142,8 +132,8 @@ QWidget *TfmImage::CreateBottomLayout()
 void TfmImage::LoadIcons()
 {
     const int suffix = ScaleSuffix(this);
-    sbZoomOut->setIcon(IconFromResource(QStringLiteral("ZOOM_OUT_24"), suffix));
-    sbZoomIn->setIcon(IconFromResource(QStringLiteral("ZOOM_IN_24"), suffix));
+    sbZoomOut->setIcon(IconFromImage(LoadScaledBitmap(QStringLiteral("ZOOM_OUT_24"), suffix)));
+    sbZoomIn->setIcon(IconFromImage(LoadScaledBitmap(QStringLiteral("ZOOM_IN_24"), suffix)));
 }
 
 void TfmImage::SetBitmap(const QImage &ABitmap)

@@ -7,10 +7,8 @@
 #include "Data/Consts.h"
 #include "Data/DataError.h"
 #include "Forms/MainTexts.h"
-#include "Forms/QuestionTabBar.h"
+#include "Forms/QuestionTabs.h"
 #include "Forms/RecentFilesView.h"
-#include "Forms/StartTile.h"
-#include "Frames/Editor.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -24,7 +22,6 @@
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
-#include <QToolButton>
 
 #include <cmath>
 #include <optional>
@@ -53,26 +50,21 @@ TfmMain::TfmMain(const QStringList &AArguments, QWidget *AParent)
     : QMainWindow(AParent), FArguments(AArguments)
 {
     setObjectName(QStringLiteral("fmMain"));
-    setWindowTitle(Consts::AppName);
-    FScreenScaleForRes = ScaleSuffix(this);
     FSettings = std::make_unique<TSettings>(TSettings::DefaultFileName());
     FSettings->LoadFromFile(); // a missing or broken file gives an empty list
     FTest = std::make_unique<TTest>();
-    FCounter = 0;
 
     CreateActions();
     CreateMenu();
     setCentralWidget(CreateClientArea());
-    LoadImages();
+    FQrSave = LoadImage(QStringLiteral("QR_SAVE_24"));
+    FQrPrint = LoadImage(QStringLiteral("QR_PRINT_24"));
+    FRecentIcon = IconFromImage(LoadImage(QStringLiteral("ICON_16")));
+    setWindowIcon(IconFromImage(LoadImage(QStringLiteral("ICON_24"))));
 
-    // The designed first question tab.
-    FTabCounter = 1;
-    CreateQuestionTab(QStringLiteral("ti1"), 0, MainTexts::QuestionCaptionFirst);
-    tcTabs->setCurrentIndex(0);
-    tcTabs->hide();
     UpdateCommandsState();
-    UpdateSaveState();
-    SetPasteEnabled(false);
+    SetEdited(false);
+    actPaste->setEnabled(false);
     UpdateRecentFiles();
 
     // Paste follows the clipboard, also when another program changes it.
@@ -113,25 +105,10 @@ void TfmMain::showEvent(QShowEvent *AEvent)
 
 void TfmMain::closeEvent(QCloseEvent *AEvent)
 {
-    if (!FEdited) {
+    if (AskSaveChanges())
         AEvent->accept();
-        return;
-    }
-    switch (Dialogs::AskYesNoCancel(this, MainTexts::AskSaveChanges)) {
-    case TMsgAnswer::Yes:
-        // A cancelled save dialog still closes; a failed write keeps the window and the edits.
-        if (SaveDocument(FDefaultFileName, MainTexts::SaveDialogTitle) == TSaveOutcome::Failed)
-            AEvent->ignore();
-        else
-            AEvent->accept();
-        break;
-    case TMsgAnswer::No:
-        AEvent->accept();
-        break;
-    default:
+    else
         AEvent->ignore();
-        break;
-    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -171,19 +148,20 @@ void TfmMain::actExitExecute()
 void TfmMain::actPrintExecute()
 {
     UpdateTestFromFrames();
-    // The print dialog gets FTest here (print mode); on OK: TakeBackTitleAndShuffle.
+    // The print dialog gets FTest here (print mode); on OK the test takes back the title and
+    // the shuffle flag, and a change of either marks the document.
 }
 
 void TfmMain::actExportExecute()
 {
     UpdateTestFromFrames();
-    // The export dialog gets FTest here (export mode); on OK: TakeBackTitleAndShuffle.
+    // The export dialog gets FTest here (export mode); on OK as after printing.
 }
 
 void TfmMain::actPropertiesExecute()
 {
-    // The properties dialog gets FTest as it is, with FQrSave and FQrPrint; on OK:
-    // TakeBackTitleAndShuffle.
+    // The properties dialog gets FTest as it is, with FQrSave and FQrPrint; on OK as after
+    // printing.
 }
 
 void TfmMain::actUploadExecute()
@@ -212,18 +190,6 @@ void TfmMain::actHelpExecute()
         Dialogs::ShowError(this, MainTexts::HelpOpenFailed);
 }
 
-void TfmMain::TakeBackTitleAndShuffle(const QString &ATitle, bool AShuffle)
-{
-    if (ATitle != FTest->Title()) {
-        FTest->SetTitle(ATitle);
-        SetEdited(true);
-    }
-    if (AShuffle != FTest->Shuffle()) {
-        FTest->SetShuffle(AShuffle);
-        SetEdited(true);
-    }
-}
-
 // ---------------------------------------------------------------------------------------------
 // Document lifecycle
 
@@ -245,43 +211,56 @@ bool TfmMain::AskSaveChanges()
 
 TfmMain::TSaveOutcome TfmMain::SaveDocument(bool AAskFileName, const QString &ADialogTitle)
 {
-    if (!AAskFileName && !FFileName.isEmpty())
-        return SaveTestToFile(FFileName) ? TSaveOutcome::Saved : TSaveOutcome::Failed;
-
-    // An untitled document proposes its made-up name; one with a file proposes that file.
-    const QString proposed = FDefaultFileName ? FilePart(FFileName) : FFileName;
-    const QString fileName = Dialogs::GetSaveFileName(this, ADialogTitle, Consts::TestFileFilter, proposed,
-                                                      Consts::TestFileSuffix);
-    if (fileName.isEmpty())
-        return TSaveOutcome::Cancelled;
-
-    const QString oldFileName = FFileName;
-    const bool oldDefault = FDefaultFileName;
-    SetFileName(fileName);
-    FDefaultFileName = false;
-    if (SaveTestToFile(FFileName))
-        return TSaveOutcome::Saved;
-    // The file was not written: the document keeps its old name, so Save asks again.
-    FFileName = oldFileName;
-    FDefaultFileName = oldDefault;
-    SetEdited(FEdited);
-    return TSaveOutcome::Failed;
+    QString fileName = FFileName;
+    if (AAskFileName || fileName.isEmpty()) {
+        // An untitled document proposes its made-up name; one with a file proposes that file.
+        const QString proposed = FDefaultFileName ? FilePart(FFileName) : FFileName;
+        fileName = Dialogs::GetSaveFileName(this, ADialogTitle, Consts::TestFileFilter, proposed,
+                                            Consts::TestFileSuffix);
+        if (fileName.isEmpty())
+            return TSaveOutcome::Cancelled;
+    }
+    // A file that was not written leaves the document its old name, so Save asks again.
+    if (!WriteTest(fileName))
+        return TSaveOutcome::Failed;
+    SetFileName(fileName, false);
+    return TSaveOutcome::Saved;
 }
 
-bool TfmMain::SaveTestToFile(const QString &AFileName)
+bool TfmMain::WriteTest(const QString &AFileName)
 {
     bool saved = false;
+    QString reason;
     {
         TBusyCursor busy;
         UpdateTestFromFrames();
-        saved = FTest->SaveToFile(AFileName);
+        saved = FTest->SaveToFile(AFileName, &reason);
     }
-    if (!saved) {
-        Dialogs::ShowError(this, MainTexts::SaveFailed.arg(QDir::toNativeSeparators(AFileName)));
-        return false;
+    if (!saved)
+        Dialogs::ShowError(this,
+                           MainTexts::SaveFailed.arg(QDir::toNativeSeparators(AFileName),
+                                                     reason.isEmpty() ? MainTexts::SaveAdvice : reason));
+    return saved;
+}
+
+std::unique_ptr<TTest> TfmMain::ReadTest(const QString &AFileName, const QString &AFailedText, bool *AExists)
+{
+    auto test = std::make_unique<TTest>();
+    std::optional<QString> error; // the reader's reason when it rejected the file
+    {
+        TBusyCursor busy;
+        try {
+            const bool exists = test->LoadFromFile(AFileName);
+            if (AExists)
+                *AExists = exists;
+        } catch (const EDataError &e) {
+            error = e.Message();
+        }
     }
-    SetEdited(false);
-    return true;
+    if (!error)
+        return test;
+    Dialogs::ShowError(this, AFailedText.arg(QDir::toNativeSeparators(AFileName), *error));
+    return nullptr;
 }
 
 void TfmMain::NewTest()
@@ -290,9 +269,7 @@ void TfmMain::NewTest()
     ShowEditor();
     ClearDocument();
     ++FCounter;
-    SetFileName(Consts::NewFileNamePattern.arg(FCounter));
-    FDefaultFileName = true;
-    SetEdited(false);
+    SetFileName(Consts::NewFileNamePattern.arg(FCounter), true);
 }
 
 void TfmMain::ClearDocument()
@@ -301,38 +278,15 @@ void TfmMain::ClearDocument()
     FTest->SetID(QString());
     FTest->SetUploaded(0);
     FTest->Clear(); // the shuffle flag stays for the next document
-
-    TUpdatesBlocker blocker(tcTabs);
-    for (int i = tcTabs->count() - 1; i >= 1 && tcTabs->count() > 2; --i) {
-        QWidget *tab = tcTabs->widget(i);
-        if (tab == tiPlus || tab->objectName() == QLatin1String("ti1"))
-            continue;
-        tcTabs->removeTab(i);
-        delete tab; // with its frame
-    }
-    tcTabs->setCurrentIndex(0);
-    if (TfrEditorFrame *frame = GetEditorFrame(0))
-        frame->ClearAll();
+    tcTabs->ClearToOneQuestion();
 }
 
 void TfmMain::OpenTest(const QString &AFileName)
 {
-    auto loaded = std::make_unique<TTest>();
     bool exists = false;
-    std::optional<QString> error; // the reader's reason when it rejected the file
-    {
-        TBusyCursor busy;
-        try {
-            exists = loaded->LoadFromFile(AFileName);
-        } catch (const EDataError &e) {
-            error = e.Message();
-        }
-    }
-    if (error) {
-        // The document, the view and the recent files stay as they were.
-        Dialogs::ShowError(this, MainTexts::OpenFailed.arg(QDir::toNativeSeparators(AFileName), *error));
-        return;
-    }
+    auto loaded = ReadTest(AFileName, MainTexts::OpenFailed, &exists);
+    if (!loaded)
+        return; // the document, the view and the recent files stay as they were
 
     if (exists) {
         TBusyCursor busy;
@@ -344,27 +298,30 @@ void TfmMain::OpenTest(const QString &AFileName)
         FSettings->RememberFile(AFileName, FTest->Title());
         UpdateFramesFromTest();
         tcTabs->setCurrentIndex(0);
-        SetFileName(AFileName);
-        SetEdited(false);
-        FDefaultFileName = false;
+        SetFileName(AFileName, false);
     } else {
         FSettings->ForgetFile(AFileName);
     }
     UpdateRecentFiles();
 }
 
+void TfmMain::SetFileName(const QString &AFileName, bool ADefault)
+{
+    FFileName = AFileName;
+    FDefaultFileName = ADefault;
+    SetEdited(false);
+}
+
 void TfmMain::SetEdited(bool AValue)
 {
     FEdited = AValue;
+    // The one place the title is made: the file's name, marked while changes are unsaved.
     const QString name = FilePart(FFileName);
-    setWindowTitle(AValue ? MainTexts::TitleModifiedPattern.arg(name) : MainTexts::TitlePattern.arg(name));
+    if (name.isEmpty())
+        setWindowTitle(Consts::AppName); // before the first document
+    else
+        setWindowTitle((AValue ? MainTexts::TitleModifiedPattern : MainTexts::TitlePattern).arg(name));
     UpdateSaveState();
-}
-
-void TfmMain::SetFileName(const QString &AFileName)
-{
-    FFileName = AFileName;
-    setWindowTitle(MainTexts::TitlePattern.arg(FilePart(AFileName)));
 }
 
 bool TfmMain::EditorShown() const
@@ -387,19 +344,16 @@ void TfmMain::ShowStartPage()
     UpdateRecentFiles();
     UpdateCommandsState();
     UpdateSaveState();
-    rctStartNew->setToolTip(sbNew->toolTip());
-    rctStartOpen->setToolTip(sbOpen->toolTip());
     rctStartup->show();
 }
 
 void TfmMain::UpdateCommandsState()
 {
+    // The toolbar's buttons follow their actions.
     const bool shown = EditorShown();
     for (QAction *action : {actProperties, actPrint, actCopy, actCut, actAddQuestion, actDeleteQuestion,
                             actDublicateQuestion, actAppend, actExport, actUpload, actResults})
         action->setEnabled(shown);
-    for (QToolButton *button : {sbProperties, sbPrint, sbCopy, sbCut, sbExport, sbUpload, sbResults})
-        button->setEnabled(shown);
 }
 
 void TfmMain::UpdateSaveState()
@@ -407,7 +361,6 @@ void TfmMain::UpdateSaveState()
     const bool enabled = FEdited && EditorShown();
     actSave->setEnabled(enabled);
     actSaveAs->setEnabled(enabled);
-    sbSave->setEnabled(enabled);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -421,9 +374,8 @@ void TfmMain::UpdateRecentFiles()
         miRecent->addAction(MainTexts::RecentEmpty)->setEnabled(false);
         return;
     }
-    const QIcon icon = ToIcon(FRecentIcon);
     for (const auto &entry : *FSettings) {
-        QAction *item = miRecent->addAction(icon, MenuCaption(entry->File()));
+        QAction *item = miRecent->addAction(FRecentIcon, MenuCaption(entry->File()));
         connect(item, &QAction::triggered, this, [this, item] { RecentMenuItemClick(item); });
     }
 }

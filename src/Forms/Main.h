@@ -1,25 +1,22 @@
 #pragma once
 
 // The main window: owns the open test and the recent-files settings, carries every command,
-// shows the start page until the first document and then one tab per question.
+// shows the start page until the first document and then the question tabs.
 
 #include "Data/Settings.h"
 #include "Data/Testing.h"
 
+#include <QIcon>
 #include <QImage>
 #include <QMainWindow>
 #include <QStringList>
 #include <memory>
 
-class QAbstractButton;
 class QAction;
-class QListView;
 class QMenu;
 class QToolButton;
-class TQuestionTabBar;
 class TQuestionTabWidget;
 class TRecentFilesModel;
-class TStartTile;
 class TfrEditorFrame;
 
 class TfmMain : public QMainWindow
@@ -50,17 +47,15 @@ private:
     // Building the window (MainBuild.cpp)
     void CreateActions();
     QAction *CreateAction(const char *AName, const char *ACategory, const QString &ACaption,
-                          const QKeySequence &AShortcut, THandler AHandler);
+                          const QKeySequence &AShortcut, const char *AGlyph, THandler AHandler);
     void CreateMenu();
     QWidget *CreateClientArea();
     QWidget *CreateToolbar();
     QToolButton *CreateSpeedButton(QWidget *AParent, const char *AName, const QString &AHint,
-                                   QAction *AAction);
+                                   const char *AGlyph, QAction *AAction);
     QWidget *CreateStartPage();
     QWidget *CreateTabs();
-    void LoadImages();
-    QImage LoadImage(const QString &AFamily) const;
-    QIcon ToIcon(const QImage &AImage) const;
+    QImage LoadImage(const QString &AFamily) const; // at the window's scale
 
     // Commands of the document and of the dialogs (Main.cpp)
     void actNewExecute();
@@ -79,11 +74,15 @@ private:
     // Document lifecycle (Main.cpp)
     bool AskSaveChanges(); // true when the command may go on
     TSaveOutcome SaveDocument(bool AAskFileName, const QString &ADialogTitle);
+    bool WriteTest(const QString &AFileName);
+    // Reads AFileName into a fresh test. nullptr when the reader rejected the file: the error
+    // box with AFailedText (%1 the path, %2 the reason) has been shown then.
+    std::unique_ptr<TTest> ReadTest(const QString &AFileName, const QString &AFailedText,
+                                    bool *AExists = nullptr);
     void NewTest();
-    bool SaveTestToFile(const QString &AFileName);
     void ClearDocument();
+    void SetFileName(const QString &AFileName, bool ADefault); // the document as on disk now
     void SetEdited(bool AValue);
-    void SetFileName(const QString &AFileName);
     void ShowEditor();
     void ShowStartPage();
     bool EditorShown() const;
@@ -92,10 +91,8 @@ private:
     void UpdateRecentFiles();
     void RecentMenuItemClick(QAction *AItem);
     void StartReopenClick(const QModelIndex &AIndex);
-    // What the print, export and properties dialogs give back on OK.
-    void TakeBackTitleAndShuffle(const QString &ATitle, bool AShuffle);
 
-    // Question tabs and question commands (MainQuestions.cpp)
+    // Question commands (MainQuestions.cpp)
     void actAddQuestionExecute();
     void actDublicateQuestionExecute();
     void actDeleteQuestionExecute();
@@ -104,21 +101,14 @@ private:
     void actPasteExecute();
     void actAppendExecute();
 
-    TfrEditorFrame *GetEditorFrame(int APosition) const;
-    std::unique_ptr<TQuestion> GetQuestionFromFrame(int APosition) const;
     void UpdateTestFromFrames();
     void UpdateFramesFromTest();
-    QWidget *CreateQuestionTab(const QString &AName, int APosition, const QString &ACaption);
-    QWidget *AddQuestionTab(); // at the end, before the plus tab; not made active
-    void PrepareEditorFrame(QWidget *ATab);
-    void PutQuestionIntoFrame(TfrEditorFrame &AFrame, const TQuestion &AQuestion) const;
-    void RenumberTabs();
-    void DeleteQuestionWithRequest(QWidget *ATab);
-    void RemoveQuestion(QWidget *ATab);
-    void DeleteTab(int APosition);
+    // New tabs at the end for the questions of ATest from AFirst on; the last new frame.
+    TfrEditorFrame *AddQuestionTabs(const TTest &ATest, int AFirst);
+    void DeleteQuestionWithRequest(TfrEditorFrame *AFrame);
+    void RemoveQuestion(TfrEditorFrame *AFrame);
     void UpdatePasteState();
-    void SetPasteEnabled(bool AValue);
-    void CloseCircleClick(QAbstractButton *AButton);
+    void ShowImage(const QImage &AImage);
     void pmPopupPopup(int ATabIndex, const QPoint &AGlobalPos);
 
     // Document
@@ -127,16 +117,13 @@ private:
     QString FFileName;
     bool FDefaultFileName = false;
     bool FEdited = false;
-    int FCounter = 0;
-    int FTabCounter = 1;
-    int FScreenScaleForRes = 10;
+    int FCounter = 0; // of new documents, for their made-up names
     QStringList FArguments;
     bool FShown = false;
 
-    // Shared icons, handed to every editor frame
-    QImage FDelete, FPlus, FClear, FImagesAdd, FImagesDelete, FUpper, FLower, FQrSave, FQrPrint, FNoImage,
-        FIcon;
-    QImage FRecentIcon, FCloseImage;
+    // Icons kept for the dialogs and the recent-files menu
+    QImage FQrSave, FQrPrint;
+    QIcon FRecentIcon;
 
     // Controls, owned through Qt's parents
     QAction *actNew = nullptr, *actOpen = nullptr, *actSave = nullptr, *actSaveAs = nullptr,
@@ -144,16 +131,9 @@ private:
             *actDublicateQuestion = nullptr, *actDeleteQuestion = nullptr, *actCopy = nullptr,
             *actCut = nullptr, *actPaste = nullptr, *actAppend = nullptr, *actExport = nullptr,
             *actUpload = nullptr, *actResults = nullptr, *actHelp = nullptr, *actAbout = nullptr;
-    QToolButton *sbNew = nullptr, *sbOpen = nullptr, *sbSave = nullptr, *sbProperties = nullptr,
-                *sbPrint = nullptr, *sbCopy = nullptr, *sbCut = nullptr, *sbPaste = nullptr,
-                *sbExport = nullptr, *sbUpload = nullptr, *sbResults = nullptr, *sbHelp = nullptr;
     QMenu *miRecent = nullptr;
     QMenu *pmPopup = nullptr;
     QWidget *rctStartup = nullptr;
-    TStartTile *rctStartNew = nullptr, *rctStartOpen = nullptr;
-    QListView *lvStartReopen = nullptr;
     TRecentFilesModel *FRecentModel = nullptr;
     TQuestionTabWidget *tcTabs = nullptr;
-    TQuestionTabBar *FTabBar = nullptr;
-    QWidget *tiPlus = nullptr;
 };

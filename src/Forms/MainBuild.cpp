@@ -1,12 +1,15 @@
-// The main window's controls: actions, menu, toolbar, start page, question tabs, icons.
+// The main window's controls: actions, menu, toolbar, start page, question tabs.
 
 #include "Forms/Main.h"
 
 #include "Common/CommonUtils.h"
+#include "Common/Lines.h"
+#include "Common/Palette.h"
 #include "Forms/MainTexts.h"
-#include "Forms/QuestionTabBar.h"
+#include "Forms/QuestionTabs.h"
 #include "Forms/RecentFilesView.h"
 #include "Forms/StartTile.h"
+#include "Frames/Editor.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -19,28 +22,9 @@
 
 namespace {
 
-const QColor AccentColor(0xFFEB5761);
-const QColor ToolbarLineColor(0xFFD3D3D3);
-const QColor DividerColor(0xFFDBDBDB);
-
 constexpr int ToolbarHeight = 40;
 constexpr int SpeedButtonSize = 36;
 constexpr int GlyphSize = 24;
-
-// A line of one colour; a width of 0 stretches it.
-QWidget *CreateLine(QWidget *AParent, const char *AName, const QColor &AColor, int AWidth, int AHeight)
-{
-    auto *line = new QWidget(AParent);
-    line->setObjectName(QLatin1String(AName));
-    line->setFixedHeight(AHeight);
-    if (AWidth > 0)
-        line->setFixedWidth(AWidth);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::Window, AColor);
-    line->setPalette(palette);
-    line->setAutoFillBackground(true);
-    return line;
-}
 
 QLabel *CreateAccentLabel(QWidget *AParent, const char *AName, const QString &AText)
 {
@@ -51,7 +35,7 @@ QLabel *CreateAccentLabel(QWidget *AParent, const char *AName, const QString &AT
     font.setBold(true);
     label->setFont(font);
     QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, AccentColor);
+    palette.setColor(QPalette::WindowText, Palette::Accent);
     label->setPalette(palette);
     return label;
 }
@@ -63,14 +47,21 @@ QString StripAccessKey(QString AText)
 
 } // namespace
 
+QImage TfmMain::LoadImage(const QString &AFamily) const
+{
+    return LoadScaledBitmap(AFamily, ScaleSuffix(this));
+}
+
 QAction *TfmMain::CreateAction(const char *AName, const char *ACategory, const QString &ACaption,
-                               const QKeySequence &AShortcut, THandler AHandler)
+                               const QKeySequence &AShortcut, const char *AGlyph, THandler AHandler)
 {
     auto *action = new QAction(ACaption, this);
     action->setObjectName(QLatin1String(AName));
     action->setProperty("category", QLatin1String(ACategory));
     action->setShortcut(AShortcut);
     action->setToolTip(StripAccessKey(ACaption));
+    // An action is the menu item here, so its icon is the menu glyph.
+    action->setIcon(IconFromImage(LoadImage(QLatin1String(AGlyph))));
     connect(action, &QAction::triggered, this, AHandler);
     addAction(action); // shortcuts work whether or not a menu shows the action
     return action;
@@ -79,44 +70,48 @@ QAction *TfmMain::CreateAction(const char *AName, const char *ACategory, const Q
 void TfmMain::CreateActions()
 {
     actNew = CreateAction("actNew", "File", QStringLiteral("&Новый"), QKeySequence(Qt::CTRL | Qt::Key_N),
-                          &TfmMain::actNewExecute);
+                          "NEW_16", &TfmMain::actNewExecute);
     actOpen = CreateAction("actOpen", "File", QStringLiteral("&Открыть"), QKeySequence(Qt::CTRL | Qt::Key_O),
-                           &TfmMain::actOpenExecute);
+                           "OPEN_16", &TfmMain::actOpenExecute);
     actSave = CreateAction("actSave", "File", QStringLiteral("&Сохранить"),
-                           QKeySequence(Qt::CTRL | Qt::Key_S), &TfmMain::actSaveExecute);
+                           QKeySequence(Qt::CTRL | Qt::Key_S), "SAVE_16", &TfmMain::actSaveExecute);
     actSaveAs = CreateAction("actSaveAs", "File", QStringLiteral("Сохранить &как"),
-                             QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), &TfmMain::actSaveAsExecute);
+                             QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), "SAVE_AS_16",
+                             &TfmMain::actSaveAsExecute);
     actPrint = CreateAction("actPrint", "File", QStringLiteral("Пе&чать"), QKeySequence(Qt::CTRL | Qt::Key_P),
-                            &TfmMain::actPrintExecute);
-    actProperties = CreateAction("actProperties", "File", QStringLiteral("С&ведения о тесте"),
-                                 QKeySequence(Qt::CTRL | Qt::Key_I), &TfmMain::actPropertiesExecute);
+                            "PRINT_16", &TfmMain::actPrintExecute);
+    actProperties =
+        CreateAction("actProperties", "File", QStringLiteral("С&ведения о тесте"),
+                     QKeySequence(Qt::CTRL | Qt::Key_I), "PROPERTIES_16", &TfmMain::actPropertiesExecute);
     actExit = CreateAction("actExit", "File", QStringLiteral("&Выход"), QKeySequence(Qt::ALT | Qt::Key_F4),
-                           &TfmMain::actExitExecute);
-    actAddQuestion = CreateAction("actAddQuestion", "Edit", QStringLiteral("Добавить &вопрос"),
-                                  QKeySequence(Qt::CTRL | Qt::Key_Q), &TfmMain::actAddQuestionExecute);
-    actDublicateQuestion =
-        CreateAction("actDublicateQuestion", "Edit", QStringLiteral("&Дублировать вопрос"),
-                     QKeySequence(Qt::CTRL | Qt::Key_D), &TfmMain::actDublicateQuestionExecute);
-    actDeleteQuestion =
-        CreateAction("actDeleteQuestion", "Edit", QStringLiteral("&Удалить вопрос"),
-                     QKeySequence(Qt::CTRL | Qt::Key_Delete), &TfmMain::actDeleteQuestionExecute);
-    actCopy =
-        CreateAction("actCopy", "Edit", QStringLiteral("&Копировать вопрос"), {}, &TfmMain::actCopyExecute);
-    actCut = CreateAction("actCut", "Edit", QStringLiteral("&Вырезать вопрос"), {}, &TfmMain::actCutExecute);
-    actPaste =
-        CreateAction("actPaste", "Edit", QStringLiteral("Вс&тавить вопрос"), {}, &TfmMain::actPasteExecute);
-    actAppend = CreateAction("actAppend", "Edit", QStringLiteral("При&соединить тест"), {},
+                           "EXIT_16", &TfmMain::actExitExecute);
+    actAddQuestion =
+        CreateAction("actAddQuestion", "Edit", QStringLiteral("Добавить &вопрос"),
+                     QKeySequence(Qt::CTRL | Qt::Key_Q), "PLUS_16", &TfmMain::actAddQuestionExecute);
+    actDublicateQuestion = CreateAction("actDublicateQuestion", "Edit", QStringLiteral("&Дублировать вопрос"),
+                                        QKeySequence(Qt::CTRL | Qt::Key_D), "DUBLICATE_16",
+                                        &TfmMain::actDublicateQuestionExecute);
+    actDeleteQuestion = CreateAction("actDeleteQuestion", "Edit", QStringLiteral("&Удалить вопрос"),
+                                     QKeySequence(Qt::CTRL | Qt::Key_Delete), "DELETE_16",
+                                     &TfmMain::actDeleteQuestionExecute);
+    actCopy = CreateAction("actCopy", "Edit", QStringLiteral("&Копировать вопрос"), {}, "COPY_16",
+                           &TfmMain::actCopyExecute);
+    actCut = CreateAction("actCut", "Edit", QStringLiteral("&Вырезать вопрос"), {}, "CUT_16",
+                          &TfmMain::actCutExecute);
+    actPaste = CreateAction("actPaste", "Edit", QStringLiteral("Вс&тавить вопрос"), {}, "PASTE_16",
+                            &TfmMain::actPasteExecute);
+    actAppend = CreateAction("actAppend", "Edit", QStringLiteral("При&соединить тест"), {}, "APPEND_16",
                              &TfmMain::actAppendExecute);
     actExport = CreateAction("actExport", "Tools", QStringLiteral("&Экспорт в HTML"),
-                             QKeySequence(Qt::CTRL | Qt::Key_E), &TfmMain::actExportExecute);
+                             QKeySequence(Qt::CTRL | Qt::Key_E), "HTML_16", &TfmMain::actExportExecute);
     actUpload = CreateAction("actUpload", "Tools", QStringLiteral("Загрузка на &сервер"),
-                             QKeySequence(Qt::CTRL | Qt::Key_U), &TfmMain::actUploadExecute);
+                             QKeySequence(Qt::CTRL | Qt::Key_U), "UPLOAD_16", &TfmMain::actUploadExecute);
     actResults = CreateAction("actResults", "Tools", QStringLiteral("Ре&зультаты"),
-                              QKeySequence(Qt::CTRL | Qt::Key_R), &TfmMain::actResultsExecute);
-    actHelp = CreateAction("actHelp", "Help", QStringLiteral("По&мощь"), QKeySequence(Qt::Key_F1),
+                              QKeySequence(Qt::CTRL | Qt::Key_R), "RESULTS_16", &TfmMain::actResultsExecute);
+    actHelp = CreateAction("actHelp", "Help", QStringLiteral("По&мощь"), QKeySequence(Qt::Key_F1), "HELP_16",
                            &TfmMain::actHelpExecute);
-    actAbout =
-        CreateAction("actAbout", "Help", QStringLiteral("О про&грамме"), {}, &TfmMain::actAboutExecute);
+    actAbout = CreateAction("actAbout", "Help", QStringLiteral("О про&грамме"), {}, "ABOUT_16",
+                            &TfmMain::actAboutExecute);
 }
 
 void TfmMain::CreateMenu()
@@ -171,23 +166,29 @@ QWidget *TfmMain::CreateClientArea()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(CreateToolbar());
-    layout->addWidget(CreateLine(client, "lnHorzLine", ToolbarLineColor, 0, 1));
+    QWidget *line = CreateLine(client, QStringLiteral("lnHorzLine"), Palette::Separator);
+    line->setFixedHeight(1);
+    layout->addWidget(line);
     layout->addWidget(CreateStartPage(), 1);
     layout->addWidget(CreateTabs(), 1);
     return client;
 }
 
 QToolButton *TfmMain::CreateSpeedButton(QWidget *AParent, const char *AName, const QString &AHint,
-                                        QAction *AAction)
+                                        const char *AGlyph, QAction *AAction)
 {
     auto *button = new QToolButton(AParent);
     button->setObjectName(QLatin1String(AName));
     button->setFixedSize(SpeedButtonSize, SpeedButtonSize);
     button->setIconSize(QSize(GlyphSize, GlyphSize));
+    button->setIcon(IconFromImage(LoadImage(QLatin1String(AGlyph))));
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::NoFocus);
     button->setToolTip(AHint);
-    // Not linked to the action: its enabled state is set beside the action's.
+    // Not the action's own button, which would take the menu's glyph and caption; it follows
+    // the action's enabled state and triggers it.
+    button->setEnabled(AAction->isEnabled());
+    connect(AAction, &QAction::enabledChanged, button, &QToolButton::setEnabled);
     connect(button, &QToolButton::clicked, AAction, &QAction::trigger);
     return button;
 }
@@ -204,31 +205,33 @@ QWidget *TfmMain::CreateToolbar()
         layout->addSpacing(ALeftMargin);
         layout->addWidget(AWidget);
     };
+    const auto button = [this, toolbar](const char *AName, const QString &AHint, const char *AGlyph,
+                                        QAction *AAction) {
+        return CreateSpeedButton(toolbar, AName, AHint, AGlyph, AAction);
+    };
     const auto divider = [toolbar](const char *AName) {
-        return CreateLine(toolbar, AName, DividerColor, 1, SpeedButtonSize);
+        QWidget *line = CreateLine(toolbar, QLatin1String(AName), Palette::Line);
+        line->setFixedSize(1, SpeedButtonSize);
+        return line;
     };
 
-    add(2, sbNew = CreateSpeedButton(toolbar, "sbNew", QStringLiteral("Создать новый тест"), actNew));
-    add(8, sbOpen = CreateSpeedButton(toolbar, "sbOpen", QStringLiteral("Открыть тест"), actOpen));
-    add(8, sbSave = CreateSpeedButton(toolbar, "sbSave", QStringLiteral("Сохранить тест"), actSave));
-    add(4, sbProperties =
-               CreateSpeedButton(toolbar, "sbProperties", QStringLiteral("Сведения о тесте"), actProperties));
+    add(2, button("sbNew", MainTexts::NewHint, "NEW_24", actNew));
+    add(8, button("sbOpen", MainTexts::OpenHint, "OPEN_24", actOpen));
+    add(8, button("sbSave", QStringLiteral("Сохранить тест"), "SAVE_24", actSave));
+    add(4, button("sbProperties", QStringLiteral("Сведения о тесте"), "PROPERTIES_24", actProperties));
     add(4, divider("lnDivider1"));
-    add(4, sbPrint = CreateSpeedButton(toolbar, "sbPrint", QStringLiteral("Печать теста"), actPrint));
+    add(4, button("sbPrint", QStringLiteral("Печать теста"), "PRINT_24", actPrint));
     add(4, divider("lnDivider2"));
-    add(4, sbCopy = CreateSpeedButton(toolbar, "sbCopy", QStringLiteral("Копировать вопрос"), actCopy));
-    add(8, sbCut = CreateSpeedButton(toolbar, "sbCut", QStringLiteral("Вырезать вопрос"), actCut));
-    add(8, sbPaste = CreateSpeedButton(toolbar, "sbPaste", QStringLiteral("Вставка вопроса"), actPaste));
+    add(4, button("sbCopy", QStringLiteral("Копировать вопрос"), "COPY_24", actCopy));
+    add(8, button("sbCut", QStringLiteral("Вырезать вопрос"), "CUT_24", actCut));
+    add(8, button("sbPaste", QStringLiteral("Вставка вопроса"), "PASTE_24", actPaste));
     add(4, divider("lnDivider3"));
-    add(4,
-        sbExport = CreateSpeedButton(toolbar, "sbExport", QStringLiteral("Экспорт теста в HTML"), actExport));
-    add(8, sbUpload =
-               CreateSpeedButton(toolbar, "sbUpload", QStringLiteral("Загрузка теста на сервер"), actUpload));
-    add(8, sbResults = CreateSpeedButton(
-               toolbar, "sbResults", QStringLiteral("Просмотр результатов выполнения теста"), actResults));
+    add(4, button("sbExport", QStringLiteral("Экспорт теста в HTML"), "HTML_24", actExport));
+    add(8, button("sbUpload", QStringLiteral("Загрузка теста на сервер"), "UPLOAD_24", actUpload));
+    add(8, button("sbResults", QStringLiteral("Просмотр результатов выполнения теста"), "RESULTS_24",
+                  actResults));
     add(4, divider("lnDivider4"));
-    add(4,
-        sbHelp = CreateSpeedButton(toolbar, "sbHelp", QStringLiteral("Руководство пользователя"), actHelp));
+    add(4, button("sbHelp", QStringLiteral("Руководство пользователя"), "HELP_24", actHelp));
     layout->addStretch(1);
     return toolbar;
 }
@@ -263,15 +266,18 @@ QWidget *TfmMain::CreateStartPage()
     buttons->setFixedHeight(TStartTile::TileHeight);
     auto *row = new QHBoxLayout(buttons);
     row->setContentsMargins(0, 0, 0, 0);
-    rctStartNew = new TStartTile(MainTexts::StartNewText, buttons);
-    rctStartNew->setObjectName(QStringLiteral("rctStartNew"));
-    rctStartOpen = new TStartTile(MainTexts::StartOpenText, buttons);
-    rctStartOpen->setObjectName(QStringLiteral("rctStartOpen"));
-    row->addWidget(rctStartNew);
+    const auto tile = [this, buttons](const char *AName, const QString &AText, const QString &AHint,
+                                      const char *AImage, QAction *AAction) {
+        auto *startTile = new TStartTile(AText, buttons);
+        startTile->setObjectName(QLatin1String(AName));
+        startTile->setToolTip(AHint);
+        startTile->SetImage(LoadImage(QLatin1String(AImage)));
+        connect(startTile, &TStartTile::clicked, AAction, &QAction::trigger);
+        return startTile;
+    };
+    row->addWidget(tile("rctStartNew", MainTexts::StartNewText, MainTexts::NewHint, "NEW_48", actNew));
     row->addStretch(1);
-    row->addWidget(rctStartOpen);
-    connect(rctStartNew, &TStartTile::clicked, actNew, &QAction::trigger);
-    connect(rctStartOpen, &TStartTile::clicked, actOpen, &QAction::trigger);
+    row->addWidget(tile("rctStartOpen", MainTexts::StartOpenText, MainTexts::OpenHint, "OPEN_48", actOpen));
     column->addWidget(buttons);
 
     auto *reopen = new QWidget(content);
@@ -281,7 +287,7 @@ QWidget *TfmMain::CreateStartPage()
     reopenColumn->setSpacing(0);
     reopenColumn->addWidget(CreateAccentLabel(reopen, "lbStartReopen", MainTexts::StartReopen));
 
-    lvStartReopen = new QListView(reopen);
+    auto *lvStartReopen = new QListView(reopen);
     lvStartReopen->setObjectName(QStringLiteral("lvStartReopen"));
     lvStartReopen->setFrameShape(QFrame::NoFrame);
     lvStartReopen->setFocusPolicy(Qt::NoFocus);
@@ -293,6 +299,7 @@ QWidget *TfmMain::CreateStartPage()
     lvStartReopen->setMouseTracking(true);
     lvStartReopen->viewport()->setCursor(Qt::PointingHandCursor);
     FRecentModel = new TRecentFilesModel(*FSettings, lvStartReopen);
+    FRecentModel->SetIcon(LoadImage(QStringLiteral("ICON_24")));
     lvStartReopen->setModel(FRecentModel);
     lvStartReopen->setItemDelegate(new TRecentFileDelegate(lvStartReopen));
     connect(lvStartReopen, &QListView::clicked, this, &TfmMain::StartReopenClick);
@@ -306,82 +313,26 @@ QWidget *TfmMain::CreateStartPage()
 
 QWidget *TfmMain::CreateTabs()
 {
-    tcTabs = new TQuestionTabWidget(this);
+    TQuestionTabsLook look;
+    look.NoImage = LoadImage(QStringLiteral("NO_IMAGE"));
+    look.ImageAdd = LoadImage(QStringLiteral("IMAGE_ADD_24"));
+    look.ImageDelete = LoadImage(QStringLiteral("IMAGE_DELETE_24"));
+    look.Plus = LoadImage(QStringLiteral("PLUS_24"));
+    look.Clear = LoadImage(QStringLiteral("CLEAR_24"));
+    look.Upper = LoadImage(QStringLiteral("ARROW_UP_24"));
+    look.Lower = LoadImage(QStringLiteral("ARROW_DOWN_24"));
+    look.Delete = LoadImage(QStringLiteral("DELETE_24"));
+    look.Close = LoadImage(QStringLiteral("CLOSE_8"));
+    look.PlusHint = actAddQuestion->toolTip();
+    look.CloseHint = actDeleteQuestion->toolTip();
+
+    tcTabs = new TQuestionTabWidget(look, this);
     tcTabs->setObjectName(QStringLiteral("tcTabs"));
-    FTabBar = tcTabs->Bar();
-    FTabBar->setIconSize(QSize(GlyphSize, GlyphSize));
-    tiPlus = new QWidget(tcTabs);
-    tiPlus->setObjectName(QStringLiteral("tiPlus"));
-    tcTabs->addTab(tiPlus, QString());
-    tcTabs->setTabToolTip(0, StripAccessKey(actAddQuestion->text()));
-    connect(FTabBar, &TQuestionTabBar::PlusTabPressed, actAddQuestion, &QAction::trigger);
-    connect(FTabBar, &TQuestionTabBar::QuestionTabMenuRequested, this, &TfmMain::pmPopupPopup);
+    tcTabs->hide(); // until the first document
+    connect(tcTabs, &TQuestionTabWidget::QuestionChanged, this, [this] { SetEdited(true); });
+    connect(tcTabs, &TQuestionTabWidget::ImageClicked, this, &TfmMain::ShowImage);
+    connect(tcTabs, &TQuestionTabWidget::CloseRequested, this, &TfmMain::DeleteQuestionWithRequest);
+    connect(tcTabs, &TQuestionTabWidget::PlusTabPressed, actAddQuestion, &QAction::trigger);
+    connect(tcTabs, &TQuestionTabWidget::QuestionTabMenuRequested, this, &TfmMain::pmPopupPopup);
     return tcTabs;
-}
-
-QImage TfmMain::LoadImage(const QString &AFamily) const
-{
-    QImage image;
-    LoadBitmapFromResource(ScaledResourceName(AFamily, FScreenScaleForRes), &image);
-    return image;
-}
-
-QIcon TfmMain::ToIcon(const QImage &AImage) const
-{
-    // The image carries its scale, so the pixmap paints at the nominal size.
-    return AImage.isNull() ? QIcon() : QIcon(QPixmap::fromImage(AImage));
-}
-
-void TfmMain::LoadImages()
-{
-    FDelete = LoadImage(QStringLiteral("DELETE_24"));
-    FPlus = LoadImage(QStringLiteral("PLUS_24"));
-    FClear = LoadImage(QStringLiteral("CLEAR_24"));
-    FImagesAdd = LoadImage(QStringLiteral("IMAGE_ADD_24"));
-    FImagesDelete = LoadImage(QStringLiteral("IMAGE_DELETE_24"));
-    FUpper = LoadImage(QStringLiteral("ARROW_UP_24"));
-    FLower = LoadImage(QStringLiteral("ARROW_DOWN_24"));
-    FQrSave = LoadImage(QStringLiteral("QR_SAVE_24"));
-    FQrPrint = LoadImage(QStringLiteral("QR_PRINT_24"));
-    FNoImage = LoadImage(QStringLiteral("NO_IMAGE"));
-    FIcon = LoadImage(QStringLiteral("ICON_24"));
-    FRecentIcon = LoadImage(QStringLiteral("ICON_16"));
-    FCloseImage = LoadImage(QStringLiteral("CLOSE_8"));
-
-    const std::pair<QToolButton *, const char *> glyphs[] = {
-        {sbNew, "NEW_24"},     {sbOpen, "OPEN_24"},       {sbSave, "SAVE_24"},
-        {sbPrint, "PRINT_24"}, {sbExport, "HTML_24"},     {sbUpload, "UPLOAD_24"},
-        {sbHelp, "HELP_24"},   {sbResults, "RESULTS_24"}, {sbCopy, "COPY_24"},
-        {sbCut, "CUT_24"},     {sbPaste, "PASTE_24"},     {sbProperties, "PROPERTIES_24"}};
-    for (const auto &[button, family] : glyphs)
-        button->setIcon(ToIcon(LoadImage(QLatin1String(family))));
-
-    // An action is the menu item here, so its icon is the menu glyph.
-    const std::pair<QAction *, const char *> menuGlyphs[] = {{actNew, "NEW_16"},
-                                                             {actOpen, "OPEN_16"},
-                                                             {actSave, "SAVE_16"},
-                                                             {actSaveAs, "SAVE_AS_16"},
-                                                             {actPrint, "PRINT_16"},
-                                                             {actProperties, "PROPERTIES_16"},
-                                                             {actExit, "EXIT_16"},
-                                                             {actExport, "HTML_16"},
-                                                             {actUpload, "UPLOAD_16"},
-                                                             {actHelp, "HELP_16"},
-                                                             {actAbout, "ABOUT_16"},
-                                                             {actCopy, "COPY_16"},
-                                                             {actCut, "CUT_16"},
-                                                             {actPaste, "PASTE_16"},
-                                                             {actAddQuestion, "PLUS_16"},
-                                                             {actDeleteQuestion, "DELETE_16"},
-                                                             {actDublicateQuestion, "DUBLICATE_16"},
-                                                             {actResults, "RESULTS_16"},
-                                                             {actAppend, "APPEND_16"}};
-    for (const auto &[action, family] : menuGlyphs)
-        action->setIcon(ToIcon(LoadImage(QLatin1String(family))));
-
-    rctStartNew->SetImage(LoadImage(QStringLiteral("NEW_48")));
-    rctStartOpen->SetImage(LoadImage(QStringLiteral("OPEN_48")));
-    tcTabs->setTabIcon(tcTabs->indexOf(tiPlus), ToIcon(FPlus));
-    FRecentModel->SetIcon(FIcon);
-    setWindowIcon(ToIcon(FIcon));
 }

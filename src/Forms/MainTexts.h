@@ -21,9 +21,9 @@ inline const QString HelpFileName = QStringLiteral("Manual.pdf");
 inline const QString HelpNotFound = QStringLiteral("Не найден файл справки Manual.pdf");
 inline const QString HelpOpenFailed = QStringLiteral("Произошла ошибка при открытии файла справки");
 
-// %1 is the file's path.
-inline const QString SaveFailed = QStringLiteral("Не удалось сохранить тест в файл «%1».\n"
-                                                 "Проверьте, что папка существует, доступна для записи "
+// %1 is the file's path, %2 the writer's reason or, when it gives none, SaveAdvice.
+inline const QString SaveFailed = QStringLiteral("Не удалось сохранить тест в файл «%1».\n%2");
+inline const QString SaveAdvice = QStringLiteral("Проверьте, что папка существует, доступна для записи "
                                                  "и на диске есть свободное место.");
 // %1 is the file's path, %2 the reader's reason.
 inline const QString OpenFailed = QStringLiteral("Не удалось открыть тест из файла «%1».\n%2");
@@ -34,6 +34,10 @@ inline const QString PasteFailed =
 
 inline const QString QuestionCaptionFirst = QStringLiteral("Вопрос: 1");
 inline const QString QuestionCaptionPattern = QStringLiteral("Вопрос %1");
+
+// Hints of the New and Open buttons, which the start page's tiles show as well.
+inline const QString NewHint = QStringLiteral("Создать новый тест");
+inline const QString OpenHint = QStringLiteral("Открыть тест");
 
 inline const QString StartCaption = QStringLiteral("Начать работу...");
 inline const QString StartNewText = QStringLiteral("Создать");

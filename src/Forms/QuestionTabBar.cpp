@@ -1,5 +1,7 @@
 #include "Forms/QuestionTabBar.h"
 
+#include "Common/Palette.h"
+
 #include <QContextMenuEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -68,7 +70,6 @@ void TQuestionTabBar::contextMenuEvent(QContextMenuEvent *AEvent)
 
 namespace {
 
-const QColor HotFill(0xFFE0E0E0);
 constexpr int CircleSize = 14;
 constexpr int CrossSize = 8;
 constexpr int ButtonSize = 18;
@@ -96,7 +97,7 @@ void TTabCloseButton::paintEvent(QPaintEvent *)
     const QRectF circle((width() - CircleSize) / 2.0, (height() - CircleSize) / 2.0, CircleSize, CircleSize);
     if (FHot || isDown()) {
         painter.setPen(Qt::NoPen);
-        painter.setBrush(HotFill);
+        painter.setBrush(Palette::ActiveFill);
         painter.drawEllipse(circle);
     }
     painter.setOpacity(0.75);
@@ -124,10 +125,4 @@ void TTabCloseButton::leaveEvent(QEvent *AEvent)
     FHot = false;
     update();
     QAbstractButton::leaveEvent(AEvent);
-}
-
-TQuestionTabWidget::TQuestionTabWidget(QWidget *AParent)
-    : QTabWidget(AParent), FBar(new TQuestionTabBar(this))
-{
-    setTabBar(FBar);
 }

@@ -7,7 +7,6 @@
 #include <QAbstractButton>
 #include <QImage>
 #include <QTabBar>
-#include <QTabWidget>
 
 class TQuestionTabBar : public QTabBar
 {
@@ -53,16 +52,4 @@ protected:
 private:
     QImage FCross;
     bool FHot = false;
-};
-
-// The tab control of the question tabs, with the bar above.
-class TQuestionTabWidget : public QTabWidget
-{
-    Q_OBJECT
-public:
-    explicit TQuestionTabWidget(QWidget *AParent = nullptr);
-    TQuestionTabBar *Bar() const { return FBar; }
-
-private:
-    TQuestionTabBar *FBar; // owned by the tab widget
 };

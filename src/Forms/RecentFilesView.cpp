@@ -7,6 +7,9 @@
 #include <QPainter>
 #include <QPixmap>
 
+#include <algorithm>
+#include <vector>
+
 TRecentFilesModel::TRecentFilesModel(const TSettings &ASettings, QObject *AParent)
     : QAbstractListModel(AParent), FSettings(ASettings)
 {
@@ -105,15 +108,32 @@ QSize TRecentFileDelegate::sizeHint(const QStyleOptionViewItem &AOption, const Q
 
 QString ElideAtWord(const QString &AText, const QFontMetrics &AMetrics, int AWidth)
 {
-    if (AMetrics.horizontalAdvance(AText) <= AWidth)
-        return AText;
     const QString ellipsis(QChar(0x2026));
-    // Try the cuts before each space, longest first.
-    for (qsizetype cut = AText.lastIndexOf(QLatin1Char(' ')); cut > 0;
-         cut = AText.lastIndexOf(QLatin1Char(' '), cut - 1)) {
-        const QString candidate = AText.left(cut).trimmed() + ellipsis;
-        if (!AText.left(cut).trimmed().isEmpty() && AMetrics.horizontalAdvance(candidate) <= AWidth)
-            return candidate;
+    // Hardly a character is narrower than a pixel, so a row shows no more than AWidth of them:
+    // the rest of a long title is never measured.
+    qsizetype length = qMin(AText.size(), qsizetype(qMax(0, AWidth)) + 1);
+    if (length < AText.size() && AText.at(length - 1).isHighSurrogate())
+        ++length; // a surrogate pair stays whole
+    const bool cut = length < AText.size();
+    const QString shown = AText.left(length);
+    if (!cut && AMetrics.horizontalAdvance(AText) <= AWidth)
+        return AText;
+
+    // The cuts before spaces that follow some text; the later the cut, the wider the result.
+    std::vector<qsizetype> cuts;
+    bool textBefore = false;
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        if (shown.at(i) == QLatin1Char(' ') && textBefore)
+            cuts.push_back(i);
+        textBefore = textBefore || !shown.at(i).isSpace();
     }
-    return AMetrics.elidedText(AText, Qt::ElideRight, AWidth);
+    const auto atCut = [&](qsizetype ACut) {
+        return QStringView(shown).left(ACut).trimmed().toString() + ellipsis;
+    };
+    const auto tooWide = std::partition_point(cuts.begin(), cuts.end(), [&](qsizetype ACut) {
+        return AMetrics.horizontalAdvance(atCut(ACut)) <= AWidth;
+    });
+    if (tooWide != cuts.begin())
+        return atCut(*std::prev(tooWide));
+    return AMetrics.elidedText(cut ? shown + ellipsis : AText, Qt::ElideRight, AWidth);
 }

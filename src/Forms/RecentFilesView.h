@@ -45,5 +45,6 @@ public:
 };
 
 // Cuts AText after the last whole word that fits AWidth with an ellipsis; falls back to
-// cutting at a character when not even the first word fits.
+// cutting at a character when not even the first word fits. Only what a row of AWidth can
+// show is measured, so a title of any length takes no longer than a short one.
 QString ElideAtWord(const QString &AText, const QFontMetrics &AMetrics, int AWidth);

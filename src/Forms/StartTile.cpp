@@ -1,13 +1,12 @@
 #include "Forms/StartTile.h"
 
+#include "Common/Palette.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 
 namespace {
 
-const QColor BorderColor(0xFFDBDBDB);
-const QColor PressedFill(0xFFE0E0E0);
-const QColor TextColor(0xFF212121);
 constexpr int ImageSize = 48;
 constexpr int TextHeight = 24;
 constexpr int TextMargin = 8;
@@ -31,8 +30,8 @@ void TStartTile::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(BorderColor, 1));
-    painter.setBrush(FPressed ? QBrush(PressedFill) : QBrush(Qt::NoBrush));
+    painter.setPen(QPen(Palette::Line, 1));
+    painter.setBrush(FPressed ? QBrush(Palette::ActiveFill) : QBrush(Qt::NoBrush));
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 2, 2);
 
     // The image sits in the middle of the space above the caption.
@@ -43,7 +42,7 @@ void TStartTile::paintEvent(QPaintEvent *)
         const int imageTop = (textRect.top() - ImageSize) / 2 + TextMargin / 2;
         painter.drawImage(QRect((width() - ImageSize) / 2, imageTop, ImageSize, ImageSize), FImage);
     }
-    painter.setPen(TextColor);
+    painter.setPen(Palette::Text);
     painter.setFont(font());
     painter.drawText(textRect, Qt::AlignCenter | Qt::TextSingleLine, FText);
 }

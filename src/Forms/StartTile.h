@@ -17,7 +17,6 @@ public:
     TStartTile(const QString &AText, QWidget *AParent = nullptr);
 
     void SetImage(const QImage &AImage);
-    QString Text() const { return FText; }
     bool Pressed() const { return FPressed; }
 
 signals:

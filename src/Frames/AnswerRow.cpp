@@ -1,14 +1,16 @@
 #include "AnswerRow.h"
 
+#include "Common/CommonUtils.h"
+#include "Common/Lines.h"
+#include "Common/Palette.h"
 #include "Data/Consts.h"
 
 #include <QCheckBox>
-#include <QFrame>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPixmap>
 #include <QRadioButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -18,15 +20,6 @@ namespace {
 constexpr int MarkWidth = 24;
 constexpr int DeleteButtonWidth = 42;
 constexpr int DeleteIconMargin = 9;
-
-QFrame *MakeSeparator(QWidget *AParent)
-{
-    auto *line = new QFrame(AParent);
-    line->setObjectName(QStringLiteral("lnSeparator"));
-    line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("#lnSeparator { background-color: #d3d3d3; border: none; }"));
-    return line;
-}
 
 QLabel *MakeLetter(QWidget *AParent)
 {
@@ -51,7 +44,7 @@ QToolButton *MakeDeleteButton(const QImage *AImage, QWidget *AParent)
     const int side = DeleteButtonWidth - 2 * DeleteIconMargin;
     button->setIconSize(QSize(side, side));
     if (AImage && !AImage->isNull())
-        button->setIcon(QIcon(QPixmap::fromImage(*AImage)));
+        button->setIcon(IconFromImage(*AImage));
     else
         button->setText(QStringLiteral("×"));
     return button;
@@ -63,7 +56,8 @@ TAnswerRow::TAnswerRow(const QString &AAnswer, const QImage *ADeleteImage, QWidg
     : QWidget(AParent)
 {
     setObjectName(QStringLiteral("AnswerRow"));
-    auto *separator = MakeSeparator(this);
+    QWidget *separator = CreateLine(this, QStringLiteral("lnSeparator"), Palette::Separator);
+    separator->setFixedHeight(1);
     FLetter = MakeLetter(this);
     FRightCheck = new QCheckBox(this);
     FRightCheck->setObjectName(QStringLiteral("cbRight"));

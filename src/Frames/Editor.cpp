@@ -1,20 +1,21 @@
 #include "Editor.h"
 
 #include "AnswerRow.h"
+#include "Common/CommonUtils.h"
 #include "Common/Dialogs.h"
+#include "Common/Lines.h"
+#include "Common/Palette.h"
 #include "Common/UiGuards.h"
 #include "Data/Consts.h"
-#include "Forms/Image.h"
+#include "Data/Picture.h"
 
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QEvent>
 #include <QFileInfo>
-#include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -39,23 +40,6 @@ constexpr int AnswersTypeHeight = 89;
 constexpr int ButtonColumnWidth = 40;
 constexpr int ButtonSide = 32;
 constexpr int IconSide = 24;
-// Camera photos easily pass Qt's default decoding limit; a gigabyte still stops absurd files.
-constexpr int PictureAllocationLimitMb = 1024;
-
-QImage ReadPicture(const QString &AFileName, QString &AError)
-{
-    const int oldLimit = QImageReader::allocationLimit();
-    if (oldLimit != 0)
-        QImageReader::setAllocationLimit(std::max(oldLimit, PictureAllocationLimitMb));
-    QImageReader reader(AFileName);
-    reader.setAutoTransform(true);
-    QImage image = reader.read();
-    QImageReader::setAllocationLimit(oldLimit);
-    if (image.isNull())
-        AError = reader.errorString();
-    return image;
-}
-
 // Display copy of a picture, fitted into ALabel's frame with its aspect kept.
 QPixmap FittedPixmap(const QImage &AImage, const QLabel *ALabel, bool AEnlarge)
 {
@@ -88,12 +72,9 @@ QLabel *MakeLabel(const QString &AName, const QString &AText, QWidget *AParent)
     return label;
 }
 
-QFrame *MakeRectangle(const QString &AName, QWidget *AParent)
+QWidget *MakeRectangle(const QString &AName, QWidget *AParent)
 {
-    auto *rectangle = new QFrame(AParent);
-    rectangle->setObjectName(AName);
-    rectangle->setStyleSheet(QStringLiteral("#%1 { border: 1px solid #dbdbdb; }").arg(AName));
-    return rectangle;
+    return CreateLine(AParent, AName, Palette::Line, TLineShape::Outline);
 }
 
 QToolButton *MakeButton(const QString &AName, const QString &AHint, QWidget *AParent)
@@ -128,11 +109,6 @@ QWidget *MakeButtonColumn(const QString &AName, const QList<QToolButton *> &ABut
         layout->addWidget(button);
     layout->addStretch(1);
     return column;
-}
-
-QIcon IconFrom(const QImage &AImage)
-{
-    return AImage.isNull() ? QIcon() : QIcon(QPixmap::fromImage(AImage));
 }
 
 } // namespace
@@ -186,7 +162,7 @@ QWidget *TfrEditorFrame::BuildTop()
 
 QWidget *TfrEditorFrame::BuildQuestionBox()
 {
-    QFrame *box = MakeRectangle(QStringLiteral("rctQuestion"), this);
+    QWidget *box = MakeRectangle(QStringLiteral("rctQuestion"), this);
     mmQuestion = new QPlainTextEdit(box);
     mmQuestion->setObjectName(QStringLiteral("mmQuestion"));
     mmQuestion->setTabChangesFocus(true);
@@ -221,10 +197,10 @@ QWidget *TfrEditorFrame::BuildQuestionBox()
 
 QWidget *TfrEditorFrame::BuildImageBox()
 {
-    QFrame *box = MakeRectangle(QStringLiteral("rctImage"), this);
+    QWidget *box = MakeRectangle(QStringLiteral("rctImage"), this);
     box->setFixedWidth(ImageBoxWidth);
 
-    QFrame *imageFrame = MakeRectangle(QStringLiteral("rctImageFrame"), box);
+    QWidget *imageFrame = MakeRectangle(QStringLiteral("rctImageFrame"), box);
     imageFrame->setFixedSize(ImageFrameSide, ImageFrameSide);
     imImage = MakeImageLabel(QStringLiteral("imImage"), imageFrame);
     imNoImage = MakeImageLabel(QStringLiteral("imNoImage"), imageFrame);
@@ -284,12 +260,12 @@ void TfrEditorFrame::SetIcons(const QImage &ANoImage, const QImage &AAddImage, c
                               const QImage &AAddAnswer, const QImage &AClearAnswers,
                               const QImage &AUpperAnswer, const QImage &ALowerAnswer)
 {
-    sbAddImage->setIcon(IconFrom(AAddImage));
-    sbDeleteImage->setIcon(IconFrom(ADeleteImage));
-    sbAddAnswer->setIcon(IconFrom(AAddAnswer));
-    sbClearAnswers->setIcon(IconFrom(AClearAnswers));
-    sbUpperAnswer->setIcon(IconFrom(AUpperAnswer));
-    sbLowerAnswer->setIcon(IconFrom(ALowerAnswer));
+    sbAddImage->setIcon(IconFromImage(AAddImage));
+    sbDeleteImage->setIcon(IconFromImage(ADeleteImage));
+    sbAddAnswer->setIcon(IconFromImage(AAddAnswer));
+    sbClearAnswers->setIcon(IconFromImage(AClearAnswers));
+    sbUpperAnswer->setIcon(IconFromImage(AUpperAnswer));
+    sbLowerAnswer->setIcon(IconFromImage(ALowerAnswer));
     if (ANoImage.isNull())
         imNoImage->clear();
     else
@@ -300,7 +276,7 @@ void TfrEditorFrame::ShowFrame()
 {
     lbAnswersListChange();
     rbAloneAnswer->setChecked(true);
-    // Group names come from the frame's unique name, so frames never share a group.
+    // The groups carry the frame's name, so that the object tree tells whose they are.
     FAnswersTypeGroup->setObjectName(objectName() + QStringLiteral("_AnswerType"));
     FAnswerGroup->setObjectName(objectName() + QStringLiteral("_Answer"));
     show();
@@ -572,18 +548,15 @@ void TfrEditorFrame::sbAddImageClick()
         Dialogs::GetOpenFileName(this, QStringLiteral("Открыть изображение"), Consts::ImageFileFilter);
     if (fileName.isEmpty())
         return;
-    QString error;
-    bool loaded = false;
+    Picture::TPictureRead picture;
     {
         const TBusyCursor busy;
-        const QImage image = ReadPicture(fileName, error);
-        loaded = !image.isNull();
-        if (loaded)
-            ShowPicture(image);
+        picture = Picture::ReadFile(fileName);
+        if (picture.Ok())
+            ShowPicture(picture.Image);
     }
-    if (!loaded) {
-        Dialogs::ShowError(this, QStringLiteral("Не удалось открыть изображение «%1»: %2")
-                                     .arg(QFileInfo(fileName).fileName(), error));
+    if (!picture.Ok()) {
+        Dialogs::ShowError(this, picture.Error);
         return;
     }
     DoChange();
@@ -599,11 +572,8 @@ void TfrEditorFrame::sbDeleteImageClick()
 
 void TfrEditorFrame::imImageClick()
 {
-    if (FImage.isNull())
-        return;
-    const auto viewer = std::make_unique<TfmImage>(this);
-    viewer->SetBitmap(FImage);
-    viewer->exec();
+    if (!FImage.isNull() && ImageClickCallback)
+        ImageClickCallback(FImage);
 }
 
 bool TfrEditorFrame::eventFilter(QObject *AWatched, QEvent *AEvent)

@@ -2,7 +2,8 @@
 
 // The editor of one question. While a question is edited its whole state lives in the
 // frame's controls; the owner fills it through the setters and reads it back through
-// the getters. Every user edit calls ChangeCallback.
+// the getters. Every user edit calls ChangeCallback; a click on the picture calls
+// ImageClickCallback, and the owner shows the picture.
 // Every control carries its object name (mmQuestion, rbAloneAnswer, lbAnswersList, ...).
 
 #include "Data/Testing.h"
@@ -41,6 +42,7 @@ public:
     void SetImage(const QImage *AImage); // nullptr or empty: no picture
 
     std::function<void()> ChangeCallback;
+    std::function<void(const QImage &AImage)> ImageClickCallback;
     // Icon of every answer row's delete button; owned by the caller, must outlive the frame.
     void SetDeleteImage(const QImage *AImage) { FDeleteImage = AImage; }
     // Icons of the fixed buttons and the no-picture placeholder (copied).

@@ -3,6 +3,8 @@
 #include "Forms/Main.h"
 #include "Common/Application.h"
 #include "Data/Consts.h"
+#include "Data/LibraryMessages.h"
+#include "Data/QtTranslations.h"
 
 #include <QStyle>
 #include <QStyleFactory>
@@ -21,7 +23,9 @@ void UseFusionWhereNoNativeStyle()
 
 int main(int argc, char *argv[])
 {
+    QuietLibraryMessages();
     TExamoraApplication app(argc, argv);
+    LoadQtTranslations();
     QCoreApplication::setApplicationName(Consts::AppName);
     QCoreApplication::setOrganizationName(Consts::AppName);
     QCoreApplication::setApplicationVersion(QStringLiteral(EXAMORA_VERSION));

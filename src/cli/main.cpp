@@ -4,6 +4,8 @@
 
 #include "Data/Consts.h"
 #include "Data/DataError.h"
+#include "Data/LibraryMessages.h"
+#include "Data/QtTranslations.h"
 #include "Data/Testing.h"
 #include "Data/TestingResults.h"
 #include "Data/TimeStamps.h"
@@ -135,7 +137,8 @@ void ExpectOptions(const TArguments &AArguments, const QStringList &AAllowed)
 
 // ---- tests ----------------------------------------------------------------------------
 
-// Reads a test file; a missing or unreadable file ends the run with exit code 1.
+// Reads a test file; a missing or unreadable file, a folder or a pipe in its place ends the run
+// with exit code 1.
 void LoadTest(TTest &ATest, const QString &AFileName)
 {
     try {
@@ -199,8 +202,9 @@ int RunConvert(const TArguments &AArguments)
     // The output is written only after the whole input has been read.
     TTest test;
     LoadTest(test, AArguments.Files[0]);
-    if (!test.SaveToFile(AArguments.Files[1]))
-        FailInput(u"не удалось записать файл «%1»"_s.arg(AArguments.Files[1]));
+    QString reason;
+    if (!test.SaveToFile(AArguments.Files[1], &reason))
+        FailInput(u"не удалось записать файл «%1»: %2"_s.arg(AArguments.Files[1], reason));
     return ExitOk;
 }
 
@@ -364,7 +368,9 @@ int main(int argc, char *argv[])
     _setmode(_fileno(stdout), _O_BINARY);
     SetConsoleOutputCP(CP_UTF8);
 #endif
+    QuietLibraryMessages();
     QCoreApplication app(argc, argv);
+    LoadQtTranslations();
     try {
         return Run(app.arguments().mid(1));
     } catch (const TFailure &failure) {

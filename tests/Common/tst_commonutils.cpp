@@ -2,12 +2,15 @@
 #include "Common/CommonUtils.h"
 #include "Common/Dialogs.h"
 #include "Common/FormHelper.h"
+#include "Common/Lines.h"
 #include "Data/Consts.h"
 #include "Data/DataError.h"
 
 #include <QDesktopServices>
+#include <QIcon>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPainter>
 #include <QProcess>
 #include <QPushButton>
 #include <QScrollBar>
@@ -15,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
+#include <QVBoxLayout>
 #include <QtTest>
 
 #include <cmath>
@@ -90,6 +94,10 @@ private slots:
     void iconFamilies_data();
     void iconFamilies();
     void missingIconLeavesBitmap();
+    void scaledBitmapAndIcon();
+
+    void lines_data();
+    void lines();
 
     void setFormMinSize();
     void fixFormMinSize();
@@ -248,6 +256,59 @@ void tst_CommonUtils::missingIconLeavesBitmap()
     LoadBitmapFromResource(QStringLiteral("NEW_24_99"), &empty);
     QVERIFY(empty.isNull());
     LoadBitmapFromResource(QStringLiteral("NEW_24_10"), nullptr); // no bitmap: nothing to load into
+}
+
+void tst_CommonUtils::scaledBitmapAndIcon()
+{
+    const QImage image = LoadScaledBitmap(QStringLiteral("NEW_24"), 15);
+    QImage loaded;
+    LoadBitmapFromResource(QStringLiteral("NEW_24_15"), &loaded);
+    QCOMPARE(image, loaded);
+    QVERIFY(LoadScaledBitmap(QStringLiteral("NO_SUCH_24"), 15).isNull());
+
+    // The icon paints the image at its nominal size, pixel for pixel.
+    const QIcon icon = IconFromImage(image);
+    const QImage shown = icon.pixmap(QSize(24, 24), 1.5).toImage().convertToFormat(image.format());
+    QCOMPARE(shown, image);
+    QVERIFY(IconFromImage(QImage()).isNull());
+}
+
+void tst_CommonUtils::lines_data()
+{
+    QTest::addColumn<TLineShape>("shape");
+    QTest::addColumn<QRect>("content"); // where a child laid out in a 20 x 10 line goes
+    QTest::addColumn<QRgb>("corner");
+    QTest::addColumn<QRgb>("middle");
+    const QRgb line = qRgb(0xDB, 0xDB, 0xDB);
+    const QRgb white = qRgb(0xFF, 0xFF, 0xFF);
+    QTest::newRow("fill") << TLineShape::Fill << QRect(0, 0, 20, 10) << line << line;
+    QTest::newRow("outline") << TLineShape::Outline << QRect(1, 1, 18, 8) << line << white;
+}
+
+void tst_CommonUtils::lines()
+{
+    QFETCH(TLineShape, shape);
+    QFETCH(QRect, content);
+    QFETCH(QRgb, corner);
+    QFETCH(QRgb, middle);
+    QWidget parent;
+    QWidget *line = CreateLine(&parent, QStringLiteral("lnTest"), QColor::fromRgb(corner), shape);
+    QCOMPARE(line->objectName(), QStringLiteral("lnTest"));
+    QCOMPARE(line->parentWidget(), &parent);
+    auto *layout = new QVBoxLayout(line);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *child = new QWidget(line);
+    layout->addWidget(child);
+    line->setGeometry(0, 0, 20, 10);
+    layout->activate();
+    QCOMPARE(child->geometry(), content);
+
+    QImage drawn(20, 10, QImage::Format_RGB32);
+    drawn.fill(Qt::white);
+    line->render(&drawn, QPoint(), QRegion(), QWidget::RenderFlags()); // no background, no child
+    QCOMPARE(drawn.pixel(0, 0), corner);
+    QCOMPARE(drawn.pixel(19, 9), corner);
+    QCOMPARE(drawn.pixel(10, 5), middle);
 }
 
 void tst_CommonUtils::setFormMinSize()

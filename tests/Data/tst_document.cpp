@@ -16,6 +16,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
 namespace {
 
 const QByteArray Bom = QByteArrayLiteral("\xEF\xBB\xBF");
@@ -218,6 +222,8 @@ private slots:
     void fileRoundTrip();
     void fileWithoutBom();
     void missingFileLeavesTestAlone();
+    void refusesWhatIsNoTestFile_data();
+    void refusesWhatIsNoTestFile();
     void unreadableFileThrows();
     void lockedFileThrows();
     void invalidUtf8ReadsAsReplacement();
@@ -734,9 +740,57 @@ void TestDocument::missingFileLeavesTestAlone()
     TTest test(QStringLiteral(R"({"title":"kept","test":[{}]})"));
     QVERIFY(!test.LoadFromFile(dir.filePath(QStringLiteral("missing.qzt"))));
     QVERIFY(!test.LoadFromFile(QString()));
-    QVERIFY(!test.LoadFromFile(dir.path())); // a folder is no file
     QCOMPARE(test.Title(), QStringLiteral("kept"));
     QCOMPARE(test.Count(), 1);
+}
+
+void TestDocument::refusesWhatIsNoTestFile_data()
+{
+    QTest::addColumn<QString>("make"); // "folder", "pipe" or "zeros"
+    QTest::addColumn<qint64>("size");  // of the zeros
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("folder") << QStringLiteral("folder") << 0ll
+                            << QStringLiteral("» — это папка, а не обычный файл");
+    QTest::newRow("named pipe") << QStringLiteral("pipe") << 0ll
+                                << QStringLiteral("» — это именованный канал, а не обычный файл");
+    QTest::newRow("zeros") << QStringLiteral("zeros") << (qint64(100) << 20)
+                           << QStringLiteral("» не является файлом теста");
+    QTest::newRow("over 1 GB") << QStringLiteral("zeros") << (qint64(1) << 30) + 1
+                               << QStringLiteral("» занимает 1\u00A0073\u00A0741\u00A0825 байт");
+}
+
+void TestDocument::refusesWhatIsNoTestFile()
+{
+    QFETCH(QString, make);
+    QFETCH(qint64, size);
+    QFETCH(QString, message);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("тест.qzt"));
+    if (make == QStringLiteral("folder")) {
+        QVERIFY(QDir().mkdir(path));
+    } else if (make == QStringLiteral("pipe")) {
+#ifdef Q_OS_UNIX
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+#else
+        QSKIP("no named pipes here");
+#endif
+    } else {
+        // Sparse: no room taken on the disk.
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(size));
+    }
+
+    TTest test(QStringLiteral(R"({"title":"kept"})"));
+    try {
+        test.LoadFromFile(path);
+        QFAIL("LoadFromFile accepted it");
+    } catch (const EDataError &error) {
+        QVERIFY2(error.Message().contains(QDir::toNativeSeparators(path) + message),
+                 qPrintable(error.Message()));
+    }
+    QCOMPARE(test.Title(), QStringLiteral("kept"));
 }
 
 void TestDocument::unreadableFileThrows()
@@ -782,9 +836,16 @@ void TestDocument::saveFailures()
     QTemporaryDir dir;
     TTest test;
     test.SetTitle(QStringLiteral("new"));
-    QVERIFY(!test.SaveToFile(dir.filePath(QStringLiteral("no such folder/t.qzt"))));
+    QString reason;
+    QVERIFY(!test.SaveToFile(dir.filePath(QStringLiteral("no such folder/t.qzt")), &reason));
+    QCOMPARE(reason, QStringLiteral("папка «%1» не существует")
+                         .arg(QDir::toNativeSeparators(dir.filePath(QStringLiteral("no such folder")))));
+    QVERIFY(!test.SaveToFile(dir.path(), &reason));
+    QCOMPARE(reason,
+             QStringLiteral("«%1» — это папка, а не обычный файл").arg(QDir::toNativeSeparators(dir.path())));
+    QVERIFY(!test.SaveToFile(QString(), &reason));
+    QCOMPARE(reason, QStringLiteral("не указано имя файла"));
     QVERIFY(!test.SaveToFile(dir.path()));
-    QVERIFY(!test.SaveToFile(QString()));
     QCOMPARE(test.Title(), QStringLiteral("new"));
 }
 

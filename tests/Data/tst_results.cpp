@@ -2,6 +2,7 @@
 #include "Data/TestingResults.h"
 #include "Data/TimeStamps.h"
 
+#include <QDir>
 #include <QFile>
 #include <QStringEncoder>
 #include <QTemporaryDir>
@@ -9,6 +10,10 @@
 
 #include <QTest>
 #include <ctime>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 using namespace Qt::StringLiterals;
 
@@ -72,6 +77,8 @@ private slots:
     void loadDecodesByMark_data();
     void loadDecodesByMark();
     void loadMissingFileKeepsList();
+    void loadRefusesWhatIsNoResultsFile_data();
+    void loadRefusesWhatIsNoResultsFile();
     void saveFailureThrows();
 };
 
@@ -420,6 +427,9 @@ void TestResults::loadDecodesByMark_data()
     QTest::newRow("UTF-8 with mark") << QByteArray("\xEF\xBB\xBF") + text.toUtf8();
     QTest::newRow("UTF-16 LE") << QByteArray("\xFF\xFE") + QByteArray(le(text));
     QTest::newRow("UTF-16 BE") << QByteArray("\xFE\xFF") + QByteArray(be(text));
+    QTest::newRow("UTF-16 LE, whitespace first")
+        << QByteArray("\xFF\xFE") + QByteArray(le(u" \r\n\t"_s + text));
+    QTest::newRow("UTF-8, whitespace first") << QByteArray("\xEF\xBB\xBF\n\n") + text.toUtf8();
     QTest::newRow("no mark") << text.toUtf8();
 }
 
@@ -449,12 +459,78 @@ void TestResults::loadMissingFileKeepsList()
     QVERIFY_THROWS_EXCEPTION(EDataError, results.LoadFromFile(dir.path()));
 }
 
+void TestResults::loadRefusesWhatIsNoResultsFile_data()
+{
+    QTest::addColumn<QString>("make"); // "folder", "pipe", "zeros" or "bytes"
+    QTest::addColumn<qint64>("size");  // of the zeros
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("folder") << u"folder"_s << 0ll << QByteArray() << u"» — это папка, а не обычный файл"_s;
+    QTest::newRow("named pipe") << u"pipe"_s << 0ll << QByteArray()
+                                << u"» — это именованный канал, а не обычный файл"_s;
+    QTest::newRow("zeros") << u"zeros"_s << (qint64(200) << 20) << QByteArray()
+                           << u"» не является файлом результатов"_s;
+    QTest::newRow("over 256 MB")
+        << u"zeros"_s << (qint64(256) << 20) + 1 << QByteArray()
+        << u"» занимает 268\u00A0435\u00A0457 байт, а файл результатов может занимать "
+           u"не больше 268\u00A0435\u00A0456 байт."_s;
+    QTest::newRow("null") << u"bytes"_s << 0ll << QByteArray("null") << u"» не является файлом результатов"_s;
+    QTest::newRow("UTF-16 without its mark")
+        << u"bytes"_s << 0ll << QByteArray("{\0}\0", 4) << u"Текст не является корректным JSON"_s;
+}
+
+void TestResults::loadRefusesWhatIsNoResultsFile()
+{
+    QFETCH(QString, make);
+    QFETCH(qint64, size);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, message);
+
+    QTemporaryDir dir;
+    const QString fileName = dir.filePath(u"результаты.json"_s);
+    if (make == u"folder"_s) {
+        QVERIFY(QDir().mkdir(fileName));
+    } else if (make == u"pipe"_s) {
+#ifdef Q_OS_UNIX
+        QCOMPARE(::mkfifo(QFile::encodeName(fileName).constData(), 0600), 0);
+#else
+        QSKIP("no named pipes here");
+#endif
+    } else if (make == u"zeros"_s) {
+        // Sparse: no room taken on the disk.
+        QFile file(fileName);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(size));
+    } else {
+        WriteAll(fileName, bytes);
+    }
+
+    TTestResults results;
+    results.Add(std::make_unique<TTestResult>());
+    try {
+        results.LoadFromFile(fileName);
+        QFAIL("LoadFromFile accepted it");
+    } catch (const EDataError &error) {
+        const QString expected =
+            message.startsWith(u'»') ? QDir::toNativeSeparators(fileName) + message : message;
+        QVERIFY2(error.Message().contains(expected), qPrintable(error.Message()));
+    }
+}
+
 void TestResults::saveFailureThrows()
 {
     QTemporaryDir dir;
     TTestResults results;
     results.Add(std::make_unique<TTestResult>());
-    QVERIFY_THROWS_EXCEPTION(EDataError, results.SaveToFile(dir.filePath(u"missing/folder/r.json"_s)));
+    try {
+        results.SaveToFile(dir.filePath(u"missing/folder/r.json"_s));
+        QFAIL("saved into a missing folder");
+    } catch (const EDataError &error) {
+        QCOMPARE(error.Message(),
+                 u"Не удалось записать файл результатов «%1»: папка «%2» не существует"_s.arg(
+                     QDir::toNativeSeparators(dir.filePath(u"missing/folder/r.json"_s)),
+                     QDir::toNativeSeparators(dir.filePath(u"missing/folder"_s))));
+    }
     QVERIFY(!QFile::exists(dir.filePath(u"missing"_s)));
     // An existing folder in the file's place is left as it is.
     QVERIFY_THROWS_EXCEPTION(EDataError, results.SaveToFile(dir.path()));

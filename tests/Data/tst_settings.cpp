@@ -9,6 +9,10 @@
 
 #include <QTest>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -45,6 +49,9 @@ private slots:
     void load_data();
     void load();
     void missingFileLeavesListUntouched();
+    void unreadableFileIsKeptAside_data();
+    void unreadableFileIsKeptAside();
+    void olderBadFolderStopsTheSave();
     void saveFailsQuietly();
     void searchesCompareWholePathsExactly();
     void fileItemFromJson();
@@ -133,9 +140,13 @@ void TestSettings::load_data()
     QTest::newRow("entry without title")
         << QByteArray(R"({"recent":[{"file":"a.qzt"}]})") << true << QStringList{u"a.qzt|"_s};
     QTest::newRow("entry without file")
-        << QByteArray(R"({"recent":[{"title":"А"}]})") << true << QStringList{u"|А"_s};
+        << QByteArray(R"({"recent":[{"title":"А"},{"file":"b.qzt"}]})") << true << QStringList{u"b.qzt|"_s};
+    QTest::newRow("entry with an empty file name")
+        << QByteArray(R"({"recent":[{"file":"a.qzt"},{"file":"","title":"Б"}]})") << true
+        << QStringList{u"a.qzt|"_s};
     QTest::newRow("members of other types")
-        << QByteArray(R"({"recent":[{"file":5,"title":null}]})") << true << QStringList{u"|"_s};
+        << QByteArray(R"({"recent":[{"file":5,"title":"А"},{"file":"b.qzt","title":null}]})") << true
+        << QStringList{u"b.qzt|"_s};
     QTest::newRow("no recent") << QByteArray("{}") << true << QStringList();
     QTest::newRow("recent not an array")
         << QByteArray(R"({"recent":{"file":"a.qzt"}})") << true << QStringList();
@@ -150,9 +161,12 @@ void TestSettings::load_data()
                                     << QStringList();
     QTest::newRow("top-level array") << QByteArray(R"([{"file":"a.qzt"}])") << false << QStringList();
     QTest::newRow("UTF-16 is not read") << QByteArray("\xFF\xFE{\0}\0", 6) << false << QStringList();
-    QTest::newRow("element not an object")
-        << QByteArray(R"({"recent":[{"file":"a.qzt"},"b.qzt",{"file":"c"}]})") << false
-        << QStringList{u"a.qzt|"_s};
+    QTest::newRow("elements not objects")
+        << QByteArray(R"({"recent":[{"file":"a.qzt"},"b.qzt",null,[],{"file":"c"}]})") << true
+        << QStringList{u"a.qzt|"_s, u"c|"_s};
+    QByteArray atTheCap = two + '\n';
+    atTheCap.append(4 * 1024 * 1024 - atTheCap.size(), ' ');
+    QTest::newRow("at the size cap") << atTheCap << true << twoEntries;
 }
 
 void TestSettings::load()
@@ -177,6 +191,94 @@ void TestSettings::missingFileLeavesListUntouched()
         QVERIFY(!settings.LoadFromFile());
         QCOMPARE(Entries(settings), QStringList{u"a.qzt|А"_s});
     }
+}
+
+void TestSettings::unreadableFileIsKeptAside_data()
+{
+    QTest::addColumn<QString>("make"); // "bytes", "sparse", "folder" or "pipe"
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("keptAside");
+
+    QTest::newRow("not JSON") << u"bytes"_s << QByteArray("recent=a.qzt") << true;
+    QTest::newRow("truncated") << u"bytes"_s << QByteArray(R"({"recent":[{"file":"a.qzt")") << true;
+    QTest::newRow("over the size cap") << u"sparse"_s << QByteArray() << true;
+    QTest::newRow("folder") << u"folder"_s << QByteArray() << true;
+    QTest::newRow("named pipe") << u"pipe"_s << QByteArray() << true;
+    QTest::newRow("readable") << u"bytes"_s << QByteArray(R"({"recent":[{"file":"a.qzt"}]})") << false;
+}
+
+void TestSettings::unreadableFileIsKeptAside()
+{
+    QFETCH(QString, make);
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, keptAside);
+
+    QTemporaryDir dir;
+    const QString fileName = dir.filePath(u"settings.dat"_s);
+    const QString badFileName = fileName + u".bad"_s;
+    QVERIFY(WriteAll(badFileName, "older"));
+    const qint64 overCap = 4 * 1024 * 1024 + 1;
+    if (make == u"bytes"_s) {
+        QVERIFY(WriteAll(fileName, bytes));
+    } else if (make == u"sparse"_s) {
+        QFile file(fileName);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(overCap));
+    } else if (make == u"folder"_s) {
+        QVERIFY(QDir().mkdir(fileName));
+    } else {
+#ifdef Q_OS_UNIX
+        QCOMPARE(::mkfifo(QFile::encodeName(fileName).constData(), 0600), 0);
+#else
+        QSKIP("no named pipes here");
+#endif
+    }
+
+    TSettings settings(fileName);
+    QCOMPARE(settings.LoadFromFile(), !keptAside);
+    settings.RememberFile(u"new.qzt"_s, u"Новый"_s);
+    QVERIFY(settings.SaveToFile());
+    QCOMPARE(ReadAll(fileName), Bom + settings.ToString().toUtf8());
+
+    const QFileInfo bad(badFileName);
+    if (!keptAside)
+        QCOMPARE(ReadAll(badFileName), QByteArray("older"));
+    else if (make == u"bytes"_s)
+        QCOMPARE(ReadAll(badFileName), bytes);
+    else if (make == u"sparse"_s)
+        QCOMPARE(bad.size(), overCap);
+    else if (make == u"folder"_s)
+        QVERIFY(bad.isDir());
+    else
+        QVERIFY(bad.exists() && !bad.isFile() && !bad.isDir());
+
+    // The file just written is no reason to move anything again. (Opening the pipe would wait.)
+    const auto badState = [&badFileName]() {
+        const QFileInfo info(badFileName);
+        return info.isFile() ? ReadAll(badFileName) : QByteArray(info.isDir() ? "folder" : "other");
+    };
+    const QByteArray before = badState();
+    settings.RememberFile(u"other.qzt"_s, QString());
+    QVERIFY(settings.SaveToFile());
+    QCOMPARE(badState(), before);
+    TSettings back(fileName);
+    QVERIFY(back.LoadFromFile());
+    QCOMPARE(Entries(back), Entries(settings));
+}
+
+// A folder in the ".bad" place is not deleted to make room: the unreadable file stays too.
+void TestSettings::olderBadFolderStopsTheSave()
+{
+    QTemporaryDir dir;
+    const QString fileName = dir.filePath(u"settings.dat"_s);
+    QVERIFY(WriteAll(fileName, "broken"));
+    QVERIFY(QDir().mkpath(fileName + u".bad/inside"_s));
+
+    TSettings settings(fileName);
+    QVERIFY(!settings.LoadFromFile());
+    settings.RememberFile(u"new.qzt"_s, QString());
+    QVERIFY(!settings.SaveToFile());
+    QCOMPARE(ReadAll(fileName), QByteArray("broken"));
+    QVERIFY(QFileInfo(fileName + u".bad/inside"_s).isDir());
 }
 
 void TestSettings::saveFailsQuietly()

@@ -97,15 +97,10 @@ inline QStringList TabNames(const TfmMain &AWindow)
     return names;
 }
 
-inline QString ActiveTabName(const TfmMain &AWindow)
-{
-    return Tabs(AWindow)->currentWidget()->objectName();
-}
-
+// The editor frame that is the page of the question tab at APosition.
 inline TfrEditorFrame *Frame(const TfmMain &AWindow, int APosition)
 {
-    QWidget *tab = Tabs(AWindow)->widget(APosition);
-    return tab ? tab->findChild<TfrEditorFrame *>(QStringLiteral("efr") + tab->objectName()) : nullptr;
+    return qobject_cast<TfrEditorFrame *>(Tabs(AWindow)->widget(APosition));
 }
 
 // The close button of the question tab at APosition.

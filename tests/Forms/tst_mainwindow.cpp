@@ -99,6 +99,7 @@ private slots:
     void buildSaveAndReadBack();
     void reopenFromStartPage();
     void iconsFollowTheScreenScale();
+    void pictureLimitHoldsThroughSaving();
 
 private:
     QString Path(const QString &AName) const { return FDir->filePath(AName); }
@@ -297,6 +298,9 @@ void TestMainWindow::saveFailureKeepsTheMark()
     QCOMPARE(messages.size(), 1);
     QVERIFY2(messages.first().contains(QDir::toNativeSeparators(target)), qPrintable(messages.first()));
     QVERIFY(messages.first().startsWith(QStringLiteral("Не удалось сохранить тест")));
+    // The second line says why, or what to check when the writer gives no reason.
+    const QStringList lines = messages.first().split(u'\n');
+    QVERIFY2(lines.size() >= 2 && !lines.at(1).isEmpty(), qPrintable(messages.first()));
     QVERIFY(w.Edited());
     QCOMPARE(w.windowTitle(), title);
     QVERIFY(SaveEnabled(w));
@@ -654,6 +658,55 @@ void TestMainWindow::iconsFollowTheScreenScale()
     QVERIFY(child.waitForFinished());
     QCOMPARE(child.exitCode(), 0);
     QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()).trimmed(), QStringLiteral("15 same same"));
+}
+
+// A picture too big for a saved test to read back is refused when it is inserted; one within
+// the limit comes back from the saved file.
+void TestMainWindow::pictureLimitHoldsThroughSaving()
+{
+    const QImage before = Kit::MakePicture(64, 48, 5);
+    TTest test;
+    test.Add(Kit::MakeQuestion("with", TAnswersType::Single, {{"a", true}}, before));
+    test.Add(Kit::MakeQuestion("without", TAnswersType::Single, {{"b", true}}));
+    QVERIFY(test.SaveToFile(Path("pictures.qzt")));
+    // 108 megapixels in 13 KB: one bit a point, all of them alike.
+    QImage huge(12000, 9000, QImage::Format_Mono);
+    huge.fill(0);
+    QVERIFY(huge.save(Path("huge.png")));
+    const QImage accepted = Kit::MakePicture(640, 480, 9);
+    QVERIFY(accepted.save(Path("accepted.png")));
+    const QString refusal = QStringLiteral("Изображение «huge.png» слишком велико: 12000 × 9000 точек. Можно вставить "
+                                           "изображение не больше 64 мегапикселей (например, 8192 × 8192 точек).");
+
+    TfmMain &w = *FWindow;
+    w.OpenTest(Path("pictures.qzt"));
+    for (int i = 0; i < 2; ++i) {
+        Kit::Tabs(w)->setCurrentIndex(i);
+        DialogsTestHook::PushFileName(Path("huge.png"));
+        DialogsTestHook::PushAnswer(TMsgAnswer::Ok);
+        QTest::mouseClick(Kit::Control<QToolButton>(*Kit::Frame(w, i), "sbAddImage"), Qt::LeftButton);
+        QCOMPARE(DialogsTestHook::TakeMessages(), QStringList{refusal});
+    }
+    QVERIFY(!w.Edited());
+    QCOMPARE(Kit::Difference(*Kit::ReadFrame(*Kit::Frame(w, 0)), *test[0]), QString());
+    QCOMPARE(Kit::Frame(w, 1)->GetImage(), nullptr);
+
+    DialogsTestHook::PushFileName(Path("accepted.png"));
+    QTest::mouseClick(Kit::Control<QToolButton>(*Kit::Frame(w, 1), "sbAddImage"), Qt::LeftButton);
+    QVERIFY(w.Edited());
+    Action(w, "actSave")->trigger();
+    QVERIFY(!w.Edited());
+
+    FWindow.reset();
+    FWindow = Kit::ShowWindow();
+    FWindow->OpenTest(Path("pictures.qzt"));
+    QCOMPARE(FWindow->windowTitle(), QStringLiteral("Examora - pictures.qzt"));
+    QCOMPARE(Kit::QuestionCount(*FWindow), 2);
+    const QImage *first = Kit::Frame(*FWindow, 0)->GetImage();
+    const QImage *second = Kit::Frame(*FWindow, 1)->GetImage();
+    QVERIFY(first && second);
+    QVERIFY(Kit::SamePicture(*first, before));
+    QVERIFY(Kit::SamePicture(*second, accepted));
 }
 
 namespace {

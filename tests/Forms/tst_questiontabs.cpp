@@ -1,12 +1,16 @@
 // The question tabs of the main window and the question commands, the clipboard included.
 
+#include "Common/ImageViewer.h"
+#include "Forms/Image.h"
 #include "Forms/MainWindowKit.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QMenu>
 #include <QMimeData>
+#include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
@@ -24,6 +28,12 @@ QStringList Numbered(int ACount)
     for (int i = 1; i <= ACount; ++i)
         captions << QStringLiteral("Вопрос %1").arg(i);
     return captions;
+}
+
+// The names of the tabs' pages: AQuestions editor frames, then the plus tab.
+QStringList Pages(int AQuestions)
+{
+    return QStringList(AQuestions, QStringLiteral("efrQuestion")) << QStringLiteral("tiPlus");
 }
 
 // The texts of the questions in the tabs.
@@ -74,7 +84,8 @@ private slots:
     void appendMissingOrBadFile_data();
     void appendMissingOrBadFile();
     void saveWritesTabsInOrder();
-    void tabNamesAreNeverReused();
+    void questionTabsAreNeverReused();
+    void clickingThePictureOpensTheViewer();
     void copyAndPasteBetweenInstances();
 
 private:
@@ -122,9 +133,8 @@ void TestQuestionTabs::MakeDocument(int ACount)
 void TestQuestionTabs::newDocumentHasOneTab()
 {
     TfmMain &w = *FWindow;
-    QCOMPARE(Kit::TabNames(w), (QStringList{"ti1", "tiPlus"}));
+    QCOMPARE(Kit::TabNames(w), Pages(1));
     QCOMPARE(Kit::Captions(w), QStringList{QStringLiteral("Вопрос: 1")});
-    QCOMPARE(Kit::Frame(w, 0)->objectName(), QStringLiteral("efrti1"));
     QCOMPARE(Kit::Tabs(w)->currentIndex(), 0);
     QVERIFY(Kit::CloseButton(w, 0));
     QVERIFY(!Kit::CloseButton(w, 1)); // the plus tab has none
@@ -138,9 +148,8 @@ void TestQuestionTabs::addQuestionGoesToTheEnd()
     Kit::Tabs(w)->setCurrentIndex(0);
     QTest::keyClick(&w, Qt::Key_Q, Qt::ControlModifier);
     QCOMPARE(Kit::Captions(w), (QStringList{QStringLiteral("Вопрос: 1"), "Вопрос 2", "Вопрос 3"}));
-    QCOMPARE(Kit::TabNames(w), (QStringList{"ti1", "ti2", "ti3", "tiPlus"}));
-    QCOMPARE(Kit::ActiveTabName(w), QStringLiteral("ti3"));
-    QCOMPARE(Kit::Frame(w, 2)->objectName(), QStringLiteral("efrti3"));
+    QCOMPARE(Kit::TabNames(w), Pages(3));
+    QCOMPARE(Kit::Tabs(w)->currentIndex(), 2);
     QVERIFY(Kit::Frame(w, 2)->isVisible());
     QVERIFY(w.Edited());
 }
@@ -152,12 +161,12 @@ void TestQuestionTabs::pressOnPlusTabAdds()
     QTest::mousePress(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
     QTest::mouseRelease(bar, Qt::LeftButton, {}, bar->tabRect(2).center());
     QCOMPARE(Kit::QuestionCount(w), 2);
-    QCOMPARE(Kit::ActiveTabName(w), QStringLiteral("ti2"));
+    QCOMPARE(Kit::Tabs(w)->currentIndex(), 1);
     QVERIFY(w.Edited());
     // Any button counts.
     QTest::mousePress(bar, Qt::RightButton, {}, bar->tabRect(2).center());
     QCOMPARE(Kit::QuestionCount(w), 3);
-    QCOMPARE(Kit::ActiveTabName(w), QStringLiteral("ti3"));
+    QCOMPARE(Kit::Tabs(w)->currentIndex(), 2);
 }
 
 void TestQuestionTabs::closeButtonRemovesItsOwnTab()
@@ -237,6 +246,7 @@ void TestQuestionTabs::lastQuestionIsEmptiedNotRemoved()
     QFETCH(bool, cut);
     TfmMain &w = *FWindow;
     MakeDocument(1);
+    const QPointer<TfrEditorFrame> only = Kit::Frame(w, 0);
     if (cut) {
         Action(w, "actCut")->trigger();
     } else {
@@ -245,7 +255,8 @@ void TestQuestionTabs::lastQuestionIsEmptiedNotRemoved()
         QCOMPARE(DialogsTestHook::TakeMessages(), QStringList{AskDelete});
     }
     QTRY_VERIFY(w.Edited());
-    QCOMPARE(Kit::TabNames(w), (QStringList{"ti1", "tiPlus"}));
+    QCOMPARE(Kit::TabNames(w), Pages(1));
+    QCOMPARE(Kit::Frame(w, 0), only.data());
     QCOMPARE(Kit::Frame(w, 0)->GetQuestion(), QString());
     QCOMPARE(Kit::Frame(w, 0)->GetAnswersCount(), 0);
 }
@@ -487,19 +498,49 @@ void TestQuestionTabs::saveWritesTabsInOrder()
     QCOMPARE(read.Title(), QStringLiteral("Doc"));
 }
 
-void TestQuestionTabs::tabNamesAreNeverReused()
+void TestQuestionTabs::questionTabsAreNeverReused()
 {
     TfmMain &w = *FWindow;
+    const QPointer<TfrEditorFrame> first = Kit::Frame(w, 0);
     Action(w, "actAddQuestion")->trigger();
     Action(w, "actAddQuestion")->trigger();
+    const QPointer<TfrEditorFrame> second = Kit::Frame(w, 1), third = Kit::Frame(w, 2);
     DialogsTestHook::PushAnswer(TMsgAnswer::No);
     Action(w, "actNew")->trigger();
     DialogsTestHook::TakeMessages();
-    QCOMPARE(Kit::TabNames(w), (QStringList{"ti1", "tiPlus"}));
+    // The first tab stays; the others are gone for good.
+    QCOMPARE(Kit::TabNames(w), Pages(1));
+    QCOMPARE(Kit::Frame(w, 0), first.data());
+    QVERIFY(!second && !third);
     Action(w, "actAddQuestion")->trigger();
+    const QPointer<TfrEditorFrame> added = Kit::Frame(w, 1);
     MakeDocument(3);
-    QCOMPARE(Kit::TabNames(w), (QStringList{"ti1", "ti5", "ti6", "tiPlus"}));
-    QCOMPARE(Kit::Frame(w, 2)->objectName(), QStringLiteral("efrti6"));
+    QCOMPARE(Kit::TabNames(w), Pages(3));
+    QCOMPARE(Kit::Frame(w, 0), first.data());
+    QVERIFY(!added);
+}
+
+void TestQuestionTabs::clickingThePictureOpensTheViewer()
+{
+    TfmMain &w = *FWindow;
+    MakeDocument(2);
+    const QImage picture = Kit::MakePicture(64, 48, 4);
+    TfrEditorFrame &frame = *Kit::Frame(w, 1);
+    frame.SetImage(&picture);
+    Kit::Tabs(w)->setCurrentIndex(1);
+    QSize shown;
+    QTimer::singleShot(0, this, [&shown, &w] {
+        if (auto *viewer = qobject_cast<TfmImage *>(QApplication::activeModalWidget())) {
+            if (viewer->parent() == &w)
+                shown = Kit::Control<TImageViewer>(*viewer, "ivImageViewer")->Image().size();
+            viewer->reject();
+        }
+    });
+    QTest::mouseClick(Kit::Control<QLabel>(frame, "imImage"), Qt::LeftButton);
+    QCOMPARE(shown, picture.size());
+    QCOMPARE(w.findChildren<TfmImage *>().size(), 0); // destroyed once closed
+    QCOMPARE(frame.GetImage()->cacheKey(), picture.cacheKey());
+    QVERIFY(!w.Edited());
 }
 
 // --- Two running copies of the program --------------------------------------------------------

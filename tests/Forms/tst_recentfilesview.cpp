@@ -66,6 +66,10 @@ void TestRecentFilesView::elideAtWord_data()
     QTest::newRow("fits") << "short title" << 40 << "short title";
     QTest::newRow("cut after a word") << "one two three four" << 12 << "one two" + ellipsis;
     QTest::newRow("first word too long") << "abcdefghijklmnop qr" << 6 << QString();
+    QTest::newRow("120,000 characters")
+        << QStringLiteral("abc ").repeated(30000) << 14 << "abc abc abc" + ellipsis;
+    QTest::newRow("120,000 characters without a space")
+        << QString(120000, QLatin1Char('x')) << 12 << QString();
 }
 
 void TestRecentFilesView::elideAtWord()

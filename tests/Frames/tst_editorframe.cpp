@@ -1,7 +1,6 @@
 // The question editor frame, driven through its real widgets on the offscreen platform.
 
 #include "Common/Dialogs.h"
-#include "Forms/Image.h"
 #include "Frames/AnswerRow.h"
 #include "Frames/Editor.h"
 
@@ -17,7 +16,6 @@
 #include <QStandardPaths>
 #include <QStyleOptionButton>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -739,23 +737,21 @@ private slots:
         }
     }
 
-    void clickingThePictureOpensTheViewer()
+    void clickingThePictureReportsIt()
     {
         const QImage picture = Picture(64, 48);
         FFrame->SetImage(&picture);
-        auto *image = Control<QLabel>(*FFrame, "imImage");
-        bool shown = false;
-        QTimer::singleShot(0, this, [&shown] {
-            if (auto *viewer = qobject_cast<TfmImage *>(QApplication::activeModalWidget())) {
-                shown = true;
-                viewer->reject();
-            }
-        });
-        QTest::mouseClick(image, Qt::LeftButton);
-        QVERIFY(shown);
-        QCOMPARE(FFrame->findChildren<TfmImage *>().size(), 0); // destroyed once closed
+        QList<qint64> clicked;
+        FFrame->ImageClickCallback = [&clicked](const QImage &AImage) { clicked.append(AImage.cacheKey()); };
+        QTest::mouseClick(Control<QLabel>(*FFrame, "imImage"), Qt::LeftButton);
+        QCOMPARE(clicked, QList<qint64>{picture.cacheKey()});
         QCOMPARE(FFrame->GetImage()->cacheKey(), picture.cacheKey());
         QCOMPARE(FChanges, 0);
+
+        // Without a picture there is nothing to show.
+        FFrame->SetImage(nullptr);
+        QTest::mouseClick(Control<QLabel>(*FFrame, "imNoImage"), Qt::LeftButton);
+        QCOMPARE(clicked.size(), 1);
     }
 };
 

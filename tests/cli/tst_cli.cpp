@@ -8,6 +8,10 @@
 
 #include <QTest>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -105,6 +109,8 @@ private slots:
     void csvCellsNeverRunAsFormulas();
     void resultsOfMissingOrBrokenFile_data();
     void resultsOfMissingOrBrokenFile();
+    void whatIsNoFileToRead_data();
+    void whatIsNoFileToRead();
 
 private:
     QTemporaryDir FDir;
@@ -303,7 +309,9 @@ void TestCli::convertReportsFailedSave()
     const QString output = FDir.filePath(u"нет такой папки/out.qzt"_s);
     const TRun run = RunCli({u"convert"_s, Fixture(u"any_producer.qzt"_s), output});
     QCOMPARE(run.ExitCode, 1);
-    QVERIFY2(run.Err.contains(output), qPrintable(run.Err));
+    QVERIFY2(run.Err.contains(u"не удалось записать файл «%1»: папка «%2» не существует"_s.arg(
+                 output, FDir.filePath(u"нет такой папки"_s))),
+             qPrintable(run.Err));
     QVERIFY(!QFile::exists(output));
 }
 
@@ -403,6 +411,65 @@ void TestCli::resultsOfMissingOrBrokenFile()
     QCOMPARE(run.ExitCode, 1);
     QVERIFY(run.Out.isEmpty());
     QVERIFY2(run.Err.contains(fileName) && run.Err.contains(message), qPrintable(run.Err));
+}
+
+void TestCli::whatIsNoFileToRead_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("make"); // "folder", "pipe" or "zeros"
+    QTest::addColumn<qint64>("size");  // of the zeros, which take no room on the disk
+    QTest::addColumn<QString>("message");
+
+    constexpr qint64 MiB = qint64(1) << 20;
+    for (const QString &command : {u"info"_s, u"convert"_s, u"results"_s}) {
+        const bool results = command == u"results"_s;
+        const QByteArray name = command.toUtf8();
+        QTest::addRow("%s folder", name.constData())
+            << command << u"folder"_s << 0ll << u"— это папка, а не обычный файл"_s;
+        QTest::addRow("%s named pipe", name.constData())
+            << command << u"pipe"_s << 0ll << u"— это именованный канал, а не обычный файл"_s;
+        QTest::addRow("%s zeros", name.constData())
+            << command << u"zeros"_s << 200 * MiB
+            << (results ? u"не является файлом результатов"_s : u"не является файлом теста"_s);
+        QTest::addRow("%s over the cap", name.constData())
+            << command << u"zeros"_s << (results ? 256 * MiB : 1024 * MiB) + 1
+            << (results ? u"а файл результатов может занимать не больше"_s
+                        : u"а файл теста может занимать не больше"_s);
+    }
+}
+
+// Refused at once, saying what the path is; a pipe must not make the run wait for a writer.
+void TestCli::whatIsNoFileToRead()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, make);
+    QFETCH(qint64, size);
+    QFETCH(QString, message);
+
+    QTemporaryDir dir;
+    const QString input = dir.filePath(u"вход"_s);
+    const QString output = dir.filePath(u"выход.qzt"_s);
+    if (make == u"folder"_s) {
+        QVERIFY(QDir().mkdir(input));
+    } else if (make == u"pipe"_s) {
+#ifdef Q_OS_UNIX
+        QCOMPARE(::mkfifo(QFile::encodeName(input).constData(), 0600), 0);
+#else
+        QSKIP("no named pipes here");
+#endif
+    } else {
+        QFile file(input);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(size));
+    }
+
+    QStringList arguments{command, input};
+    if (command == u"convert"_s)
+        arguments << output;
+    const TRun run = RunCli(arguments);
+    QCOMPARE(run.ExitCode, 1);
+    QVERIFY(run.Out.isEmpty());
+    QVERIFY2(run.Err.contains(input) && run.Err.contains(message), qPrintable(run.Err));
+    QVERIFY(!QFile::exists(output));
 }
 
 QTEST_GUILESS_MAIN(TestCli)

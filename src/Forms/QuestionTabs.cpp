@@ -1,0 +1,120 @@
+#include "Forms/QuestionTabs.h"
+
+#include "Common/CommonUtils.h"
+#include "Common/UiGuards.h"
+#include "Forms/MainTexts.h"
+#include "Forms/QuestionTabBar.h"
+#include "Frames/Editor.h"
+
+#include <QPointer>
+
+namespace {
+
+constexpr int PlusIconSide = 24;
+
+QString QuestionCaption(int ANumber)
+{
+    return MainTexts::QuestionCaptionPattern.arg(ANumber);
+}
+
+} // namespace
+
+TQuestionTabWidget::TQuestionTabWidget(const TQuestionTabsLook &ALook, QWidget *AParent)
+    : QTabWidget(AParent), FBar(new TQuestionTabBar(this)), FLook(ALook)
+{
+    setTabBar(FBar);
+    FBar->setIconSize(QSize(PlusIconSide, PlusIconSide));
+    connect(FBar, &TQuestionTabBar::PlusTabPressed, this, &TQuestionTabWidget::PlusTabPressed);
+    connect(FBar, &TQuestionTabBar::QuestionTabMenuRequested, this,
+            &TQuestionTabWidget::QuestionTabMenuRequested);
+
+    auto *plus = new QWidget(this);
+    plus->setObjectName(QStringLiteral("tiPlus"));
+    const int index = addTab(plus, IconFromImage(FLook.Plus), QString());
+    setTabToolTip(index, FLook.PlusHint);
+
+    CreateQuestionTab(0, MainTexts::QuestionCaptionFirst);
+    setCurrentIndex(0);
+}
+
+TfrEditorFrame *TQuestionTabWidget::Frame(int APosition) const
+{
+    return qobject_cast<TfrEditorFrame *>(widget(APosition)); // the plus tab holds none
+}
+
+TfrEditorFrame *TQuestionTabWidget::CreateQuestionTab(int APosition, const QString &ACaption)
+{
+    auto *frame = new TfrEditorFrame(this);
+    frame->setObjectName(QStringLiteral("efrQuestion"));
+    frame->SetIcons(FLook.NoImage, FLook.ImageAdd, FLook.ImageDelete, FLook.Plus, FLook.Clear, FLook.Upper,
+                    FLook.Lower);
+    frame->SetDeleteImage(&FLook.Delete);
+    frame->ChangeCallback = [this] { emit QuestionChanged(); };
+    frame->ImageClickCallback = [this](const QImage &AImage) { emit ImageClicked(AImage); };
+    frame->ShowFrame();
+    const int index = insertTab(APosition, frame, ACaption); // the tab widget shows the current page only
+
+    auto *close = new TTabCloseButton(FLook.Close, FBar);
+    close->setToolTip(FLook.CloseHint);
+    connect(close, &QAbstractButton::clicked, this, [this, page = QPointer<TfrEditorFrame>(frame)] {
+        if (page)
+            emit CloseRequested(page);
+    });
+    FBar->setTabButton(index, FBar->CloseButtonSide(), close);
+    return frame;
+}
+
+TfrEditorFrame *TQuestionTabWidget::AddQuestion()
+{
+    const int position = QuestionCount(); // just before the plus tab
+    return CreateQuestionTab(position, QuestionCaption(position + 1));
+}
+
+TfrEditorFrame *TQuestionTabWidget::InsertQuestion(int APosition)
+{
+    TfrEditorFrame *frame = CreateQuestionTab(APosition, QString());
+    Renumber();
+    return frame;
+}
+
+void TQuestionTabWidget::Renumber()
+{
+    for (int p = 0; p < QuestionCount(); ++p)
+        setTabText(p, QuestionCaption(p + 1));
+}
+
+void TQuestionTabWidget::RemoveQuestion(TfrEditorFrame *AFrame)
+{
+    const int position = indexOf(AFrame);
+    if (position < 0)
+        return;
+    if (QuestionCount() == 1) {
+        // The only question is emptied, never removed.
+        AFrame->ClearAll();
+        return;
+    }
+    const int active = currentIndex();
+    {
+        TUpdatesBlocker blocker(this);
+        removeTab(position);
+        delete AFrame;
+        if (position == active)
+            setCurrentIndex(position > 0 ? position - 1 : 0);
+        else
+            setCurrentIndex(active < position ? active : active - 1);
+    }
+    Renumber();
+}
+
+void TQuestionTabWidget::ClearToOneQuestion()
+{
+    TUpdatesBlocker blocker(this);
+    while (QuestionCount() > 1) {
+        QWidget *last = widget(QuestionCount() - 1);
+        removeTab(QuestionCount() - 1);
+        delete last;
+    }
+    setCurrentIndex(0);
+    if (TfrEditorFrame *first = Frame(0))
+        first->ClearAll();
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+// The question tabs: one tab per question, whose page is the question's editor frame, and the
+// plus tab last, which holds no question and asks for one when pressed. The widget makes,
+// finds, numbers and removes the question tabs; what a frame holds is its owner's business.
+
+#include <QImage>
+#include <QString>
+#include <QTabWidget>
+
+class TQuestionTabBar;
+class TfrEditorFrame;
+
+// What the question tabs are drawn with.
+struct TQuestionTabsLook
+{
+    // Every editor frame: the no-picture placeholder, its buttons, the answer rows' delete button.
+    // Plus is the plus tab's icon as well.
+    QImage NoImage, ImageAdd, ImageDelete, Plus, Clear, Upper, Lower, Delete;
+    QImage Close; // the cross of a question tab's close button
+    QString PlusHint, CloseHint;
+};
+
+class TQuestionTabWidget : public QTabWidget
+{
+    Q_OBJECT
+public:
+    // Starts with the first question tab, current, and the plus tab.
+    explicit TQuestionTabWidget(const TQuestionTabsLook &ALook, QWidget *AParent = nullptr);
+
+    int QuestionCount() const { return count() - 1; }
+    // The frame of the question tab at APosition; nullptr for the plus tab and outside the tabs.
+    TfrEditorFrame *Frame(int APosition) const;
+    TfrEditorFrame *CurrentFrame() const { return Frame(currentIndex()); }
+
+    // A new question tab just before the plus tab, with its number; not made current.
+    TfrEditorFrame *AddQuestion();
+    // A new question tab at APosition; all question tabs are numbered afresh.
+    TfrEditorFrame *InsertQuestion(int APosition);
+    // Removes the tab of AFrame and numbers the others afresh; the only question is emptied
+    // instead. The current tab stays current; when it is the one removed, the tab before it
+    // (the new first, when it was first) takes its place.
+    void RemoveQuestion(TfrEditorFrame *AFrame);
+    // Back to the first question tab, emptied and current, and the plus tab.
+    void ClearToOneQuestion();
+
+signals:
+    void QuestionChanged(); // an edit in any frame
+    void ImageClicked(const QImage &AImage);
+    void CloseRequested(TfrEditorFrame *AFrame);
+    void PlusTabPressed();
+    void QuestionTabMenuRequested(int AIndex, const QPoint &AGlobalPos);
+
+private:
+    TfrEditorFrame *CreateQuestionTab(int APosition, const QString &ACaption);
+    void Renumber();
+
+    TQuestionTabBar *FBar; // owned by the tab widget
+    TQuestionTabsLook FLook;
+};

@@ -1,0 +1,50 @@
+// Qt's own texts, such as the columns of its file dialogs, come in Russian.
+
+#include "Data/QtTranslations.h"
+
+#include <QCoreApplication>
+#include <QTest>
+
+class TestQtTranslations : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void fileDialogTextsAreRussian_data();
+    void fileDialogTextsAreRussian();
+};
+
+void TestQtTranslations::initTestCase()
+{
+    QCOMPARE(QCoreApplication::translate("QFileSystemModel", "Name"), QStringLiteral("Name"));
+    QVERIFY(LoadQtTranslations());
+}
+
+void TestQtTranslations::fileDialogTextsAreRussian_data()
+{
+    QTest::addColumn<QByteArray>("context");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("russian");
+    QTest::newRow("name column") << QByteArray("QFileSystemModel") << QByteArray("Name")
+                                 << QStringLiteral("Имя");
+    QTest::newRow("size column") << QByteArray("QFileSystemModel") << QByteArray("Size")
+                                 << QStringLiteral("Размер");
+    QTest::newRow("type column") << QByteArray("QFileSystemModel") << QByteArray("Type")
+                                 << QStringLiteral("Тип");
+    QTest::newRow("date column") << QByteArray("QFileSystemModel") << QByteArray("Date Modified")
+                                 << QStringLiteral("Дата изменения");
+    QTest::newRow("computer") << QByteArray("QFileSystemModel") << QByteArray("Computer")
+                              << QStringLiteral("Компьютер");
+}
+
+void TestQtTranslations::fileDialogTextsAreRussian()
+{
+    QFETCH(QByteArray, context);
+    QFETCH(QByteArray, text);
+    QFETCH(QString, russian);
+    QCOMPARE(QCoreApplication::translate(context.constData(), text.constData()), russian);
+}
+
+QTEST_GUILESS_MAIN(TestQtTranslations)
+#include "tst_qttranslations.moc"
