@@ -1,5 +1,6 @@
 #include "Forms/RecentFilesView.h"
 
+#include "Common/Palette.h"
 #include "Data/Settings.h"
 #include "Forms/MainTexts.h"
 
@@ -47,10 +48,6 @@ QVariant TRecentFilesModel::data(const QModelIndex &AIndex, int ARole) const
 namespace {
 
 constexpr int TextLeft = 32;
-const QColor TitleColor(0xFF212121);
-const QColor FileColor(0xFF757575);
-const QColor HoverFill(0xFFF2F2F2);
-const QColor SelectedFill(0xFFE5E5E5);
 
 QFont RowFont(const QFont &ABase, int APixelSize, bool ABold)
 {
@@ -76,9 +73,9 @@ void TRecentFileDelegate::paint(QPainter *APainter, const QStyleOptionViewItem &
     APainter->save();
     const QRect row = AOption.rect;
     if (AOption.state & QStyle::State_Selected)
-        APainter->fillRect(row, SelectedFill);
+        APainter->fillRect(row, Palette::SelectedFill);
     else if (AOption.state & QStyle::State_MouseOver)
-        APainter->fillRect(row, HoverFill);
+        APainter->fillRect(row, Palette::HoverFill);
 
     const QImage icon = AIndex.data(Qt::DecorationRole).value<QImage>();
     if (!icon.isNull()) {
@@ -94,10 +91,10 @@ void TRecentFileDelegate::paint(QPainter *APainter, const QStyleOptionViewItem &
         ElideAtWord(AIndex.data(Qt::DisplayRole).toString(), QFontMetrics(titleFont), textWidth);
     const QString file = QFontMetrics(fileFont).elidedText(
         AIndex.data(TRecentFilesModel::FileRole).toString(), Qt::ElideRight, textWidth);
-    DrawText(APainter, QRect(row.left() + TextLeft, row.top() + 4, textWidth, 16), titleFont, TitleColor,
+    DrawText(APainter, QRect(row.left() + TextLeft, row.top() + 4, textWidth, 16), titleFont, Palette::Text,
              Qt::AlignLeft | Qt::AlignBottom, title);
-    DrawText(APainter, QRect(row.left() + TextLeft, row.top() + 20, textWidth, 16), fileFont, FileColor,
-             Qt::AlignLeft | Qt::AlignTop, file);
+    DrawText(APainter, QRect(row.left() + TextLeft, row.top() + 20, textWidth, 16), fileFont,
+             Palette::SecondaryText, Qt::AlignLeft | Qt::AlignTop, file);
     APainter->restore();
 }
 

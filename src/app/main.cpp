@@ -2,14 +2,19 @@
 
 #include "Forms/Main.h"
 #include "Common/Application.h"
+#include "Common/DisplayWait.h"
 #include "Data/Consts.h"
 #include "Data/LibraryMessages.h"
 #include "Data/QtTranslations.h"
 
 #include <QStyle>
+#include <cstdio>
 #include <QStyleFactory>
 
 namespace {
+
+// How long a virtual display that is still starting may take to answer.
+constexpr int DisplayWaitMs = 3000;
 
 // Qt's bare "Windows" style is what remains when the platform brings no style of its own.
 void UseFusionWhereNoNativeStyle()
@@ -24,6 +29,10 @@ void UseFusionWhereNoNativeStyle()
 int main(int argc, char *argv[])
 {
     QuietLibraryMessages();
+    if (QString error; !WaitForDisplay(DisplayWaitMs, &error)) {
+        std::fprintf(stderr, "examora: %s\n", error.toLocal8Bit().constData());
+        return 1;
+    }
     TExamoraApplication app(argc, argv);
     LoadQtTranslations();
     QCoreApplication::setApplicationName(Consts::AppName);

@@ -11,6 +11,7 @@
 #include "Data/TimeStamps.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QStringList>
 #include <algorithm>
@@ -137,6 +138,14 @@ void ExpectOptions(const TArguments &AArguments, const QStringList &AAllowed)
 
 // ---- tests ----------------------------------------------------------------------------
 
+// The reader's message, prefixed with the file's name unless it names the file already.
+QString InputMessage(const QString &AFileName, const QString &AMessage)
+{
+    if (AMessage.contains(u"«%1»"_s.arg(QDir::toNativeSeparators(AFileName))))
+        return AMessage;
+    return u"файл «%1»: %2"_s.arg(AFileName, AMessage);
+}
+
 // Reads a test file; a missing or unreadable file, a folder or a pipe in its place ends the run
 // with exit code 1.
 void LoadTest(TTest &ATest, const QString &AFileName)
@@ -145,7 +154,7 @@ void LoadTest(TTest &ATest, const QString &AFileName)
         if (!ATest.LoadFromFile(AFileName))
             FailInput(u"файл «%1» не найден"_s.arg(AFileName));
     } catch (const EDataError &error) {
-        FailInput(u"файл «%1»: %2"_s.arg(AFileName, error.Message()));
+        FailInput(InputMessage(AFileName, error.Message()));
     }
 }
 
@@ -327,7 +336,7 @@ int RunResults(const TArguments &AArguments)
     try {
         results.LoadFromFile(fileName);
     } catch (const EDataError &error) {
-        FailInput(u"файл «%1»: %2"_s.arg(fileName, error.Message()));
+        FailInput(InputMessage(fileName, error.Message()));
     }
 
     const QString format = AArguments.Options.value(0);
