@@ -1,6 +1,7 @@
 #include "Data/DataError.h"
 #include "Data/ImageText.h"
 #include "Data/Testing.h"
+#include "TestFiles.h"
 #include "Data/TimeStamps.h"
 #include "Data/TimeZoneScope.h"
 
@@ -771,15 +772,9 @@ void TestDocument::refusesWhatIsNoTestFile()
     if (make == QStringLiteral("folder")) {
         QVERIFY(QDir().mkdir(path));
     } else if (make == QStringLiteral("pipe")) {
-#ifdef Q_OS_UNIX
-        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-#else
-        QSKIP("no named pipes here");
-#endif
+        QVERIFY(TestFiles::MakePipe(path));
     } else {
-        // Sparse: no room taken on the disk.
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(size));
+        QVERIFY(TestFiles::MakeSparse(path, size));
     }
 
     TTest test(QStringLiteral(R"({"title":"kept"})"));

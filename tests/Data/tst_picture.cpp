@@ -193,8 +193,7 @@ void TestPicture::readFile()
     else if (kind == QLatin1String("folder"))
         QVERIFY(QDir(FDir.path()).mkdir(name));
     else if (kind == QLatin1String("fifo"))
-        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600),
-                 0); // opening it would wait for a writer
+        QVERIFY(TestFiles::MakePipe(path));
 
     const Picture::TPictureRead read = Picture::ReadFile(path);
     if (size.isValid()) {

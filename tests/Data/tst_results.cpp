@@ -492,15 +492,9 @@ void TestResults::loadRefusesWhatIsNoResultsFile()
     if (make == u"folder"_s) {
         QVERIFY(QDir().mkdir(fileName));
     } else if (make == u"pipe"_s) {
-#ifdef Q_OS_UNIX
-        QCOMPARE(::mkfifo(QFile::encodeName(fileName).constData(), 0600), 0);
-#else
-        QSKIP("no named pipes here");
-#endif
+        QVERIFY(TestFiles::MakePipe(fileName));
     } else if (make == u"zeros"_s) {
-        // Sparse: no room taken on the disk.
-        QFile file(fileName);
-        QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(size));
+        QVERIFY(TestFiles::MakeSparse(fileName, size));
     } else {
         WriteAll(fileName, bytes);
     }

@@ -221,16 +221,11 @@ void TestSettings::unreadableFileIsKeptAside()
     if (make == u"bytes"_s) {
         QVERIFY(WriteAll(fileName, bytes));
     } else if (make == u"sparse"_s) {
-        QFile file(fileName);
-        QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(overCap));
+        QVERIFY(TestFiles::MakeSparse(fileName, overCap));
     } else if (make == u"folder"_s) {
         QVERIFY(QDir().mkdir(fileName));
     } else {
-#ifdef Q_OS_UNIX
-        QCOMPARE(::mkfifo(QFile::encodeName(fileName).constData(), 0600), 0);
-#else
-        QSKIP("no named pipes here");
-#endif
+        QVERIFY(TestFiles::MakePipe(fileName));
     }
 
     TSettings settings(fileName);

@@ -19,6 +19,8 @@ using namespace Qt::StringLiterals;
 namespace {
 
 using TestFiles::ReadAll;
+using TestFiles::MakePipe;
+using TestFiles::MakeSparse;
 using TestFiles::WriteAll;
 
 constexpr qint64 GiB = qint64(1) << 30;
@@ -32,21 +34,6 @@ QString Native(const QString &AFileName)
 }
 
 // A file of ASize zero bytes that takes no room on the disk.
-bool MakeSparse(const QString &AFileName, qint64 ASize)
-{
-    QFile file(AFileName);
-    return file.open(QIODevice::WriteOnly) && file.resize(ASize);
-}
-
-bool MakePipe(const QString &AFileName)
-{
-#ifdef Q_OS_UNIX
-    return ::mkfifo(QFile::encodeName(AFileName).constData(), 0600) == 0;
-#else
-    Q_UNUSED(AFileName);
-    return false;
-#endif
-}
 
 bool RunningAsRoot()
 {

@@ -452,14 +452,9 @@ void TestCli::whatIsNoFileToRead()
     if (make == u"folder"_s) {
         QVERIFY(QDir().mkdir(input));
     } else if (make == u"pipe"_s) {
-#ifdef Q_OS_UNIX
-        QCOMPARE(::mkfifo(QFile::encodeName(input).constData(), 0600), 0);
-#else
-        QSKIP("no named pipes here");
-#endif
+        QVERIFY(TestFiles::MakePipe(input));
     } else {
-        QFile file(input);
-        QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(size));
+        QVERIFY(TestFiles::MakeSparse(input, size));
     }
 
     QStringList arguments{command, input};
