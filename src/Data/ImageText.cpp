@@ -1,48 +1,22 @@
 #include "ImageText.h"
 
+#include "ByteCache.h"
 #include "Picture.h"
 
 #include <QBuffer>
-#include <QCache>
 #include <QImageWriter>
-#include <QMutex>
-#include <QMutexLocker>
 #include <array>
 
 namespace {
 
-// Enough for the PNGs of a big test. Entries outlive their pictures until newer ones push
-// them out, so the budget is also what stale entries may cost. The unit is a kibibyte.
+// Enough for the PNGs of a big test. The unit is a kibibyte.
 constexpr qsizetype PngCacheKiB = 256 * 1024;
 constexpr int BytesPerLine = 57;
 const char Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-class TPngCache
+TByteCache &PngCache()
 {
-public:
-    TPngCache() : FCache(PngCacheKiB) {}
-
-    QByteArray Find(qint64 AKey)
-    {
-        const QMutexLocker lock(&FMutex);
-        const QByteArray *bytes = FCache.object(AKey);
-        return bytes ? *bytes : QByteArray();
-    }
-
-    void Insert(qint64 AKey, const QByteArray &ABytes)
-    {
-        const QMutexLocker lock(&FMutex);
-        FCache.insert(AKey, new QByteArray(ABytes), ABytes.size() / 1024 + 1);
-    }
-
-private:
-    QMutex FMutex;
-    QCache<qint64, QByteArray> FCache;
-};
-
-TPngCache &PngCache()
-{
-    static TPngCache cache;
+    static TByteCache cache(PngCacheKiB);
     return cache;
 }
 

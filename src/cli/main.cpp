@@ -6,6 +6,8 @@
 #include "Data/DataError.h"
 #include "Data/LibraryMessages.h"
 #include "Data/QtTranslations.h"
+#include "Data/SharedRandom.h"
+#include "Data/TestHtml.h"
 #include "Data/Testing.h"
 #include "Data/TestingResults.h"
 #include "Data/TimeStamps.h"
@@ -13,12 +15,14 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QMap>
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <optional>
 
 #ifdef Q_OS_WIN
 #include <fcntl.h>
@@ -65,8 +69,28 @@ const QString Usage = uR"(Использование:
       --json  документ результатов одной строкой, без перевода строки в конце.
       --csv   таблица для Excel и LibreOffice Calc: UTF-8 с меткой порядка
               байтов, разделитель «;», строки оканчиваются CR LF.
+  examora-cli export ВХОД.qzt ВЫХОД.html [--order-as-is | --shuffle] [--seed N]
+                    [--table inline|file|none] [--header ТЕКСТ]
+      Тест в HTML для печати, как его сохраняет окно экспорта: UTF-8 с меткой
+      порядка байтов. Файлы записываются, только если тест прочитан.
+      --order-as-is  вопросы и ответы в порядке теста;
+      --shuffle      вопросы и ответы в случайном порядке;
+                     без этих параметров порядок случайный, если в тесте
+                     включено перемешивание.
+      --seed N       число от 0 до 4294967295: с тем же N случайный порядок
+                     получается тем же.
+      --table file   таблица верных ответов отдельным файлом рядом с ВЫХОД:
+                     «Тест.html» → «Тест (ответы).html» (по умолчанию);
+      --table inline таблица в том же файле, на отдельной странице;
+      --table none   без таблицы.
+      --header ТЕКСТ заголовок страницы, по умолчанию - название теста;
+                     пустой ТЕКСТ - без заголовка. Текст вставляется как
+                     есть, разметка HTML в нём действует. Текст, который
+                     начинается с «-», задаётся так: --header=ТЕКСТ.
   examora-cli --help
       Эта справка.
+
+Параметр со значением можно записать и одним словом: --seed=5.
 
 Коды завершения: 0 - успешно, 1 - ошибка во входных данных или при записи,
 2 - неверный вызов.
@@ -98,23 +122,51 @@ struct TArguments
 {
     QString Command;
     QStringList Files;
-    QStringList Options;
+    QStringList Options;           // options without a value, as given
+    QMap<QString, QString> Values; // options with a value, by name
 };
 
-// Options start with '-'; after "--" everything is a file name.
+// Options that take a value, given as "--name VALUE" or "--name=VALUE".
+const QStringList ValueOptions{u"--seed"_s, u"--table"_s, u"--header"_s};
+
+bool IsOption(const QString &AArgument)
+{
+    return AArgument.startsWith(u'-') && AArgument.size() > 1;
+}
+
+// Options start with '-'; after "--" everything is a file name. A value that begins with '-'
+// would read as an option, so it is given after '='.
 TArguments SplitArguments(const QStringList &AArguments)
 {
     TArguments result;
     bool optionsEnded = false;
-    for (const QString &argument : AArguments) {
-        if (!optionsEnded && argument == u"--"_s)
+    for (qsizetype i = 0; i < AArguments.size(); ++i) {
+        const QString &argument = AArguments[i];
+        if (!optionsEnded && argument == u"--"_s) {
             optionsEnded = true;
-        else if (!optionsEnded && argument.startsWith(u'-') && argument.size() > 1)
-            result.Options << argument;
-        else if (result.Command.isEmpty())
+        } else if (!optionsEnded && IsOption(argument)) {
+            const qsizetype equals = argument.indexOf(u'=');
+            const QString name = equals < 0 ? argument : argument.left(equals);
+            if (equals < 0 && !ValueOptions.contains(name)) {
+                result.Options << argument;
+                continue;
+            }
+            if (result.Values.contains(name))
+                FailUsage(u"параметр «%1» указан дважды"_s.arg(name));
+            if (equals >= 0) {
+                result.Values.insert(name, argument.mid(equals + 1));
+            } else if (i + 1 < AArguments.size() && !IsOption(AArguments[i + 1])) {
+                result.Values.insert(name, AArguments[++i]);
+            } else {
+                FailUsage(
+                    u"у параметра «%1» нет значения (значение, начинающееся с «-», пишется так: %1=ЗНАЧЕНИЕ)"_s
+                        .arg(name));
+            }
+        } else if (result.Command.isEmpty()) {
             result.Command = argument;
-        else
+        } else {
             result.Files << argument;
+        }
     }
     return result;
 }
@@ -127,11 +179,19 @@ void ExpectFiles(const TArguments &AArguments, qsizetype ACount)
         FailUsage(u"лишний аргумент «%1»"_s.arg(AArguments.Files.at(ACount)));
 }
 
-void ExpectOptions(const TArguments &AArguments, const QStringList &AAllowed)
+// AAllowed: options without a value, of which at most one may be given; AValues: options
+// with a value.
+void ExpectOptions(const TArguments &AArguments, const QStringList &AAllowed, const QStringList &AValues = {})
 {
     for (const QString &option : AArguments.Options)
         if (!AAllowed.contains(option))
             FailUsage(u"неизвестный параметр «%1»"_s.arg(option));
+    for (const QString &name : AArguments.Values.keys()) {
+        if (AAllowed.contains(name))
+            FailUsage(u"параметр «%1» задаётся без значения"_s.arg(name));
+        if (!AValues.contains(name))
+            FailUsage(u"неизвестный параметр «%1»"_s.arg(name));
+    }
     if (AArguments.Options.size() > 1)
         FailUsage(u"параметры %1 несовместимы"_s.arg(AArguments.Options.join(u", "_s)));
 }
@@ -214,6 +274,63 @@ int RunConvert(const TArguments &AArguments)
     QString reason;
     if (!test.SaveToFile(AArguments.Files[1], &reason))
         FailInput(u"не удалось записать файл «%1»: %2"_s.arg(AArguments.Files[1], reason));
+    return ExitOk;
+}
+
+// ---- export ---------------------------------------------------------------------------
+
+// A seed is what the generator takes: 0..4294967295, in decimal digits.
+std::optional<quint32> SeedValue(const TArguments &AArguments)
+{
+    const auto value = AArguments.Values.constFind(u"--seed"_s);
+    if (value == AArguments.Values.constEnd())
+        return std::nullopt;
+    const bool digits =
+        !value->isEmpty() && value->size() <= 10 &&
+        std::all_of(value->begin(), value->end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    const qulonglong seed = value->toULongLong();
+    if (!digits || seed > 0xFFFFFFFFu)
+        FailUsage(u"значение --seed «%1» должно быть целым числом от 0 до 4294967295"_s.arg(*value));
+    return static_cast<quint32>(seed);
+}
+
+TestHtml::TAnswersTable TableValue(const TArguments &AArguments)
+{
+    static const std::map<QString, TestHtml::TAnswersTable> tables{
+        {u"file"_s, TestHtml::TAnswersTable::File},
+        {u"inline"_s, TestHtml::TAnswersTable::Inline},
+        {u"none"_s, TestHtml::TAnswersTable::None}};
+    const QString value = AArguments.Values.value(u"--table"_s, u"file"_s);
+    const auto table = tables.find(value);
+    if (table == tables.end())
+        FailUsage(u"значение --table «%1» должно быть inline, file или none"_s.arg(value));
+    return table->second;
+}
+
+// The export dialog's defaults: the test's own order or a shuffled one as its flag says, the
+// table in a file of its own, the title as the header.
+int RunExport(const TArguments &AArguments)
+{
+    ExpectOptions(AArguments, {u"--order-as-is"_s, u"--shuffle"_s}, ValueOptions);
+    ExpectFiles(AArguments, 2);
+    const std::optional<quint32> seed = SeedValue(AArguments);
+    const TestHtml::TAnswersTable table = TableValue(AArguments);
+
+    TTest test;
+    LoadTest(test, AArguments.Files[0]);
+    const bool shuffle = AArguments.Options.contains(u"--shuffle"_s) ||
+                         (test.Shuffle() && !AArguments.Options.contains(u"--order-as-is"_s));
+    // Constructing a test reseeds the generator from the clock, so the seed comes after it.
+    if (seed)
+        SharedRandom().seed(*seed);
+    if (shuffle)
+        test.ShuffleQuestions(true);
+    const QString header = AArguments.Values.value(u"--header"_s, test.Title());
+
+    QString failedFile;
+    QString reason;
+    if (!TestHtml::ExportTestHtml(test, header, table, AArguments.Files[1], &failedFile, &reason))
+        FailInput(u"не удалось записать файл «%1»: %2"_s.arg(failedFile, reason));
     return ExitOk;
 }
 
@@ -359,7 +476,10 @@ int Run(const QStringList &AArguments)
         return ExitOk;
     }
     static const std::map<QString, std::function<int(const TArguments &)>> commands{
-        {u"info"_s, RunInfo}, {u"convert"_s, RunConvert}, {u"results"_s, RunResults}};
+        {u"info"_s, RunInfo},
+        {u"convert"_s, RunConvert},
+        {u"results"_s, RunResults},
+        {u"export"_s, RunExport}};
     if (arguments.Command.isEmpty())
         FailUsage(u"не указана команда"_s);
     const auto command = commands.find(arguments.Command);

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
+#include "CliRun.h"
 #include "TestFiles.h"
 
 #include <QTest>
@@ -19,28 +20,12 @@ namespace {
 using TestFiles::ReadAll;
 using TestFiles::WriteAll;
 
-struct TRun
-{
-    int ExitCode = -1;
-    QByteArray Out;
-    QString Err;
-};
-
 // Runs the real binary in Moscow time (UTC+3 all year) so local times are fixed.
 TRun RunCli(const QStringList &AArguments)
 {
-    QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(u"TZ"_s, u"Europe/Moscow"_s);
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(EXAMORA_CLI), AArguments);
-    TRun run;
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
-        return run;
-    run.ExitCode = process.exitCode();
-    run.Out = process.readAllStandardOutput();
-    run.Err = QString::fromUtf8(process.readAllStandardError());
-    return run;
+    return RunCliIn(environment, AArguments);
 }
 
 QString Fixture(const QString &AName)

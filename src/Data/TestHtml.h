@@ -1,0 +1,58 @@
+#pragma once
+
+// A test as HTML for the preview, the printer and exported files: the questions document
+// (header, numbered questions with lettered answers and pictures, optionally the table of right
+// answers) and the answer table alone. Texts go in exactly as held, unescaped, so markup typed by
+// the teacher is markup in the page. Nothing here changes the test.
+
+#include <QImage>
+#include <QString>
+#include <optional>
+
+class TTest;
+
+namespace TestHtml {
+
+// The questions document of ATest in its present order. AZoom shrinks the page to 0.75 for the
+// preview; AWithTable appends the answer table after a paragraph that breaks the printed page.
+// An empty AHeader prints no header.
+QString GetTestHtml(const TTest &ATest, const QString &AHeader, bool AZoom, bool AWithTable);
+
+// The table of right answers, two questions per row: a fragment for the questions document, or
+// with AFullDocument a page of its own headed by AHeader.
+QString GetAnswersTableHtml(const TTest &ATest, const QString &AHeader, bool AFullDocument);
+
+// The PNG of ABitmap in Base64 lines of 76 characters joined by CR LF: the text a test file holds
+// for the picture. Empty for an empty bitmap. Remembered per picture (QImage::cacheKey, within a
+// memory budget), so rendering the same test again encodes nothing. Thread-safe.
+QString BitmapToBase64(const QImage &ABitmap);
+
+// ACount copies of ATest for paper, each with its own order of questions and answers, in one
+// document without zoom. Copy k (from 1) is headed AHeader + "<br>Вариант k" ("Вариант k" alone
+// when AHeader is empty) and starts on a new printed page; with AWithTable its answer table
+// follows on a page of its own under the same heading. With ASeed the copies are reproducible.
+QString GetVariantsHtml(const TTest &ATest, const QString &AHeader, int ACount, bool AWithTable,
+                        std::optional<quint32> ASeed = std::nullopt);
+
+// ---- export files -----------------------------------------------------------------------------
+
+// Where the answer table of an export goes.
+enum class TAnswersTable {
+    None,   // no table
+    Inline, // after the questions, on a page of its own
+    File    // in a second file, see AnswersFileName
+};
+
+// The second file of an export beside AFileName: "Тест.html" gives "Тест (ответы).html", a name
+// without extension "Тест" gives "Тест (ответы)".
+QString AnswersFileName(const QString &AFileName);
+
+// Writes the export of ATest (no zoom) to AFileName and, with TAnswersTable::File, the table
+// document to AnswersFileName(AFileName): UTF-8 with the byte-order mark, each file replaced only
+// once complete. The questions file is committed after the answers file, so a failed answers file
+// leaves both files as they were. On failure, false with the file that failed in *AFailedFile and
+// the reason in Russian in *AReason.
+bool ExportTestHtml(const TTest &ATest, const QString &AHeader, TAnswersTable ATable,
+                    const QString &AFileName, QString *AFailedFile = nullptr, QString *AReason = nullptr);
+
+} // namespace TestHtml
