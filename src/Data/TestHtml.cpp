@@ -71,11 +71,13 @@ void AppendLetter(QString &AHtml, int AIndex)
         AHtml += Consts::AnswerLetters.at(AIndex);
 }
 
-void AppendQuestion(QString &AHtml, int AIndex, const TQuestion &AQuestion, const QByteArray &APicture)
+// APicture is the picture's Base64 text, or its address when AByAddress.
+void AppendQuestion(QString &AHtml, int AIndex, const TQuestion &AQuestion, const QByteArray &APicture,
+                    bool AByAddress)
 {
     AHtml += u"<p align=\"justify\">"_s;
     if (!AQuestion.Image().isNull()) {
-        AHtml += u"<img src=\"data:image/png;base64,"_s;
+        AHtml += AByAddress ? u"<img src=\""_s : u"<img src=\"data:image/png;base64,"_s;
         AHtml += QLatin1StringView(APicture);
         AHtml += u"\" width=\"10%\"/>"_s;
     }
@@ -96,20 +98,23 @@ void AppendQuestion(QString &AHtml, int AIndex, const TQuestion &AQuestion, cons
 }
 
 // Pictures are fetched before the text is built, so the text is allocated once.
-void AppendQuestions(QString &AHtml, const TTest &ATest)
+void AppendQuestions(QString &AHtml, const TTest &ATest, const TestHtml::TPictureAddress &AAddress = {})
 {
     std::vector<QByteArray> pictures(static_cast<size_t>(ATest.Count()));
     qsizetype size = AHtml.size();
     for (int i = 0; i < ATest.Count(); ++i) {
         const TQuestion &question = *ATest[i];
-        pictures[static_cast<size_t>(i)] = PictureText(question.Image());
+        if (question.Image().isNull())
+            continue;
+        pictures[static_cast<size_t>(i)] =
+            AAddress ? AAddress(question.Image()).toLatin1() : PictureText(question.Image());
         size += pictures[static_cast<size_t>(i)].size() + question.Question().size() + 256;
         for (const auto &answer : question.Answers())
             size += answer->Answer().size() + 8;
     }
     AHtml.reserve(size + 4096);
     for (int i = 0; i < ATest.Count(); ++i)
-        AppendQuestion(AHtml, i, *ATest[i], pictures[static_cast<size_t>(i)]);
+        AppendQuestion(AHtml, i, *ATest[i], pictures[static_cast<size_t>(i)], bool(AAddress));
 }
 
 // Multi lists every right answer; Single shows the last right one only.
@@ -162,10 +167,16 @@ namespace TestHtml {
 
 QString GetTestHtml(const TTest &ATest, const QString &AHeader, bool AZoom, bool AWithTable)
 {
+    return GetTestHtml(ATest, AHeader, AZoom, AWithTable, {});
+}
+
+QString GetTestHtml(const TTest &ATest, const QString &AHeader, bool AZoom, bool AWithTable,
+                    const TPictureAddress &AAddress)
+{
     QString html;
     AppendStyle(html, AZoom, AWithTable);
     AppendHeader(html, AHeader);
-    AppendQuestions(html, ATest);
+    AppendQuestions(html, ATest, AAddress);
     if (AWithTable) {
         html += PageBreak;
         AppendTable(html, ATest);

@@ -7,6 +7,7 @@
 
 #include <QImage>
 #include <QString>
+#include <functional>
 #include <optional>
 
 class TTest;
@@ -17,6 +18,14 @@ namespace TestHtml {
 // preview; AWithTable appends the answer table after a paragraph that breaks the printed page.
 // An empty AHeader prints no header.
 QString GetTestHtml(const TTest &ATest, const QString &AHeader, bool AZoom, bool AWithTable);
+
+// Where a question's picture is found when it is not embedded: an ASCII address such as one of
+// the preview's own pages. Only the preview uses it, so a refresh moves no picture bytes.
+using TPictureAddress = std::function<QString(const QImage &)>;
+// The same document with every picture's src given by AAddress instead of its data URL (an empty
+// function embeds, as above).
+QString GetTestHtml(const TTest &ATest, const QString &AHeader, bool AZoom, bool AWithTable,
+                    const TPictureAddress &AAddress);
 
 // The table of right answers, two questions per row: a fragment for the questions document, or
 // with AFullDocument a page of its own headed by AHeader.

@@ -245,6 +245,17 @@ void TestTestHtml::pictureIsTheDocumentsPictureText()
     // Rendered again from what is remembered: the same text.
     QCOMPARE(GetTestHtml(*test, QString(), false, false), expected);
     QVERIFY(BitmapToBase64(QImage()).isEmpty());
+
+    // By address, the same document but for the picture's src; questions without one ask nothing.
+    int asked = 0;
+    const QString byAddress = GetTestHtml(*test, QString(), false, false, [&asked](const QImage &AImage) {
+        ++asked;
+        return u"examora-page:/picture/%1"_s.arg(AImage.cacheKey());
+    });
+    QCOMPARE(asked, 1);
+    QCOMPARE(byAddress,
+             QString(expected).replace(u"data:image/png;base64,"_s + pictureText,
+                                       u"examora-page:/picture/%1"_s.arg((*test)[0]->Image().cacheKey())));
 }
 
 void TestTestHtml::changedPictureGetsNewText()
