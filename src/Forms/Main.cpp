@@ -7,6 +7,7 @@
 #include "Data/Consts.h"
 #include "Data/DataError.h"
 #include "Forms/MainTexts.h"
+#include "Forms/PrintOrExport.h"
 #include "Forms/QuestionTabs.h"
 #include "Forms/RecentFilesView.h"
 
@@ -42,6 +43,38 @@ QString FilePart(const QString &APath)
 QString MenuCaption(const QString &APath)
 {
     return QString(APath).replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+// What the print and export dialog gives back after OK: its header and its random-order choice.
+struct TTitleAndShuffle
+{
+    QString Title;
+    bool Shuffle = false;
+};
+
+std::optional<TTitleAndShuffle> RunPrintOrExport(QWidget *AOwner, const TTest &ATest, TDialogMode AMode)
+{
+    TfmPrintOrExport dialog(AOwner, ATest, AMode);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return TTitleAndShuffle{dialog.TestHeader(), dialog.Mix()};
+}
+
+// True when ATest changed.
+bool TakeBackTitleAndShuffle(TTest &ATest, const std::optional<TTitleAndShuffle> &ABack)
+{
+    if (!ABack)
+        return false;
+    bool changed = false;
+    if (ABack->Title != ATest.Title()) {
+        ATest.SetTitle(ABack->Title);
+        changed = true;
+    }
+    if (ABack->Shuffle != ATest.Shuffle()) {
+        ATest.SetShuffle(ABack->Shuffle);
+        changed = true;
+    }
+    return changed;
 }
 
 } // namespace
@@ -148,14 +181,15 @@ void TfmMain::actExitExecute()
 void TfmMain::actPrintExecute()
 {
     UpdateTestFromFrames();
-    // The print dialog gets FTest here (print mode); on OK the test takes back the title and
-    // the shuffle flag, and a change of either marks the document.
+    if (TakeBackTitleAndShuffle(*FTest, RunPrintOrExport(this, *FTest, TDialogMode::Print)))
+        SetEdited(true);
 }
 
 void TfmMain::actExportExecute()
 {
     UpdateTestFromFrames();
-    // The export dialog gets FTest here (export mode); on OK as after printing.
+    if (TakeBackTitleAndShuffle(*FTest, RunPrintOrExport(this, *FTest, TDialogMode::Export)))
+        SetEdited(true);
 }
 
 void TfmMain::actPropertiesExecute()

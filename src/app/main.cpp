@@ -3,6 +3,7 @@
 #include "Forms/Main.h"
 #include "Common/Application.h"
 #include "Common/DisplayWait.h"
+#include "Common/HtmlView.h"
 #include "Data/Consts.h"
 #include "Data/LibraryMessages.h"
 #include "Data/QtTranslations.h"
@@ -28,6 +29,7 @@ void UseFusionWhereNoNativeStyle()
 
 int main(int argc, char *argv[])
 {
+    PrepareHtmlEngine(); // before the application object, as Chromium requires
     QuietLibraryMessages();
     if (QString error; !WaitForDisplay(DisplayWaitMs, &error)) {
         std::fprintf(stderr, "examora: %s\n", error.toLocal8Bit().constData());

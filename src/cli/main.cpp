@@ -13,6 +13,12 @@
 #include "Data/TimeStamps.h"
 
 #include <QCoreApplication>
+#ifdef EXAMORA_PDF
+#include "Common/HtmlPdf.h"
+#include "Common/HtmlView.h"
+#include <QApplication>
+#include <memory>
+#endif
 #include <QDir>
 #include <QFileInfo>
 #include <QMap>
@@ -87,6 +93,15 @@ const QString Usage = uR"(Использование:
                      пустой ТЕКСТ - без заголовка. Текст вставляется как
                      есть, разметка HTML в нём действует. Текст, который
                      начинается с «-», задаётся так: --header=ТЕКСТ.
+  examora-cli pdf ВХОД.qzt ВЫХОД.pdf [--order-as-is | --shuffle] [--seed N]
+                [--table inline|none] [--header ТЕКСТ] [--variants N]
+      Тест в PDF на листах A4, как его печатает окно печати: вопросы, затем
+      на отдельной странице таблица верных ответов (--table inline, по
+      умолчанию) или без неё (--table none). Порядок, --seed и --header - как
+      у export. Экран не нужен.
+      --variants N   N вариантов (от 1 до 100), каждый в своём случайном
+                     порядке и с новой страницы; к заголовку добавляется
+                     «Вариант k», таблица варианта идёт сразу за ним.
   examora-cli --help
       Эта справка.
 
@@ -127,7 +142,7 @@ struct TArguments
 };
 
 // Options that take a value, given as "--name VALUE" or "--name=VALUE".
-const QStringList ValueOptions{u"--seed"_s, u"--table"_s, u"--header"_s};
+const QStringList ValueOptions{u"--seed"_s, u"--table"_s, u"--header"_s, u"--variants"_s};
 
 bool IsOption(const QString &AArgument)
 {
@@ -307,6 +322,19 @@ TestHtml::TAnswersTable TableValue(const TArguments &AArguments)
     return table->second;
 }
 
+// The order the print and export dialogs start with: shuffled exactly when the test's flag is
+// set, unless an option says otherwise.
+void ArrangeQuestions(TTest &ATest, const TArguments &AArguments, std::optional<quint32> ASeed)
+{
+    const bool shuffle = AArguments.Options.contains(u"--shuffle"_s) ||
+                         (ATest.Shuffle() && !AArguments.Options.contains(u"--order-as-is"_s));
+    // Constructing a test reseeds the generator from the clock, so the seed comes after it.
+    if (ASeed)
+        SharedRandom().seed(*ASeed);
+    if (shuffle)
+        ATest.ShuffleQuestions(true);
+}
+
 // The export dialog's defaults: the test's own order or a shuffled one as its flag says, the
 // table in a file of its own, the title as the header.
 int RunExport(const TArguments &AArguments)
@@ -318,13 +346,7 @@ int RunExport(const TArguments &AArguments)
 
     TTest test;
     LoadTest(test, AArguments.Files[0]);
-    const bool shuffle = AArguments.Options.contains(u"--shuffle"_s) ||
-                         (test.Shuffle() && !AArguments.Options.contains(u"--order-as-is"_s));
-    // Constructing a test reseeds the generator from the clock, so the seed comes after it.
-    if (seed)
-        SharedRandom().seed(*seed);
-    if (shuffle)
-        test.ShuffleQuestions(true);
+    ArrangeQuestions(test, AArguments, seed);
     const QString header = AArguments.Values.value(u"--header"_s, test.Title());
 
     QString failedFile;
@@ -333,6 +355,72 @@ int RunExport(const TArguments &AArguments)
         FailInput(u"не удалось записать файл «%1»: %2"_s.arg(failedFile, reason));
     return ExitOk;
 }
+
+// ---- pdf ------------------------------------------------------------------------------
+
+#ifdef EXAMORA_PDF
+constexpr int MaxVariants = 100;
+
+// 0 when no variants are asked for.
+int VariantsValue(const TArguments &AArguments)
+{
+    const auto value = AArguments.Values.constFind(u"--variants"_s);
+    if (value == AArguments.Values.constEnd())
+        return 0;
+    bool number = false;
+    const int count = value->toInt(&number);
+    if (!number || count < 1 || count > MaxVariants)
+        FailUsage(u"значение --variants «%1» должно быть целым числом от 1 до %2"_s.arg(*value).arg(MaxVariants));
+    return count;
+}
+
+// What the print dialog prints with its defaults: the questions without zoom and the answer
+// table on a page of its own.
+int RunPdf(const TArguments &AArguments)
+{
+    ExpectOptions(AArguments, {u"--order-as-is"_s, u"--shuffle"_s}, ValueOptions);
+    ExpectFiles(AArguments, 2);
+    const std::optional<quint32> seed = SeedValue(AArguments);
+    const QString table = AArguments.Values.value(u"--table"_s, u"inline"_s);
+    if (table != u"inline"_s && table != u"none"_s)
+        FailUsage(u"значение --table «%1» для pdf должно быть inline или none"_s.arg(table));
+    const int variants = VariantsValue(AArguments);
+    if (variants > 0 && AArguments.Options.contains(u"--order-as-is"_s))
+        FailUsage(u"параметры --variants и --order-as-is несовместимы: варианты всегда перемешиваются"_s);
+
+    TTest test;
+    LoadTest(test, AArguments.Files[0]);
+    const QString header = AArguments.Values.value(u"--header"_s, test.Title());
+    const bool withTable = table == u"inline"_s;
+    QString html;
+    if (variants > 0) {
+        html = TestHtml::GetVariantsHtml(test, header, variants, withTable, seed);
+    } else {
+        ArrangeQuestions(test, AArguments, seed);
+        html = TestHtml::GetTestHtml(test, header, false, withTable);
+    }
+    QString reason;
+    if (!HtmlToPdf(html, AArguments.Files[1], &reason))
+        FailInput(u"не удалось записать файл «%1»: %2"_s.arg(AArguments.Files[1], reason));
+    return ExitOk;
+}
+
+// The command is known before the application object exists, and only pdf needs the page
+// engine, which must be prepared first and wants a GUI application.
+bool AsksForPdf(int argc, char *argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray argument(argv[i]);
+        if (argument == "--")
+            return i + 1 < argc && QByteArray(argv[i + 1]) == "pdf";
+        if (!argument.startsWith('-') || argument.size() == 1)
+            return argument == "pdf";
+        if (!argument.contains('=') && ValueOptions.contains(QString::fromLatin1(argument)))
+            ++i; // its value
+    }
+    return false;
+}
+#endif
 
 // ---- results --------------------------------------------------------------------------
 
@@ -479,7 +567,11 @@ int Run(const QStringList &AArguments)
         {u"info"_s, RunInfo},
         {u"convert"_s, RunConvert},
         {u"results"_s, RunResults},
-        {u"export"_s, RunExport}};
+        {u"export"_s, RunExport},
+#ifdef EXAMORA_PDF
+        {u"pdf"_s, RunPdf},
+#endif
+    };
     if (arguments.Command.isEmpty())
         FailUsage(u"не указана команда"_s);
     const auto command = commands.find(arguments.Command);
@@ -498,7 +590,21 @@ int main(int argc, char *argv[])
     SetConsoleOutputCP(CP_UTF8);
 #endif
     QuietLibraryMessages();
+#ifdef EXAMORA_PDF
+    std::unique_ptr<QCoreApplication> application;
+    if (AsksForPdf(argc, argv)) {
+        // Nothing is shown: the page is laid out off screen, with or without a display.
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        PrepareHtmlEngine();
+        application = std::make_unique<QApplication>(argc, argv);
+    } else {
+        application = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    const QCoreApplication &app = *application;
+#else
     QCoreApplication app(argc, argv);
+#endif
     LoadQtTranslations();
     try {
         return Run(app.arguments().mid(1));

@@ -1,0 +1,541 @@
+#include "PrintOrExport.h"
+
+#include "Common/CommonUtils.h"
+#include "Common/Dialogs.h"
+#include "Common/HtmlPdf.h"
+#include "Common/HtmlView.h"
+#include "Common/Lines.h"
+#include "Common/Palette.h"
+#include "Data/TestHtml.h"
+#include "Data/Testing.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFutureWatcher>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPromise>
+#include <QPushButton>
+#include <QQueue>
+#include <QScreen>
+#include <QShowEvent>
+#include <QThreadPool>
+#include <QVBoxLayout>
+
+#include <functional>
+#include <optional>
+
+namespace {
+
+constexpr int ClientWidth = 774;
+constexpr int ClientHeight = 496;
+constexpr int Gap = 8;
+
+namespace Texts {
+const QString PrintCaption = QStringLiteral("Печать теста");
+const QString PrintButton = QStringLiteral("Печать");
+const QString ExportCaption = QStringLiteral("Экспорт теста в HTML");
+const QString ExportButton = QStringLiteral("Экспорт");
+const QString Cancel = QStringLiteral("Отмена");
+const QString TestHeader = QStringLiteral("Заголовок теста:");
+const QString Mix = QStringLiteral("Перемешать вопросы и ответы в случайном порядке");
+const QString Table = QStringLiteral("Сформировать таблицу с правильными ответами");
+const QString TableAsFile = QStringLiteral("Сохранить ответы отдельным файлом");
+const QString OpenAfterExport = QStringLiteral("Открыть документ после сохранения");
+const QString Preview = QStringLiteral("Предосмотр:");
+
+const QString SaveTitle = QStringLiteral("Экспорт теста в HTML");
+const QString SaveFilter = QStringLiteral("Файлы веб-страниц (*.html)");
+const QString SaveSuffix = QStringLiteral("html");
+
+// %1 the file, %2 the reason.
+const QString ExportFailed = QStringLiteral("Не удалось экспортировать тест в файл «%1».\n%2");
+// %1 the answers file, %2 the reason, %3 the questions file.
+const QString AnswersFailed =
+    QStringLiteral("Не удалось сохранить ответы в файл «%1».\n%2\nФайл теста «%3» тоже не записан.");
+const QString OpenFailed = QStringLiteral("Тест экспортирован в файл «%1», но открыть его не удалось.");
+// %1 the printer or the file, %2 the reason.
+const QString PrintFailed = QStringLiteral("Не удалось напечатать тест на принтере «%1».\n%2");
+const QString PrintToFileFailed = QStringLiteral("Не удалось напечатать тест в файл «%1».\n%2");
+const QString OutOfMemory = QStringLiteral("недостаточно памяти");
+} // namespace Texts
+
+QString Native(const QString &APath)
+{
+    return QDir::toNativeSeparators(APath);
+}
+
+// Runs AWork on a pool thread and hands its result to ADone on the UI thread; nothing when the
+// work threw. Nothing at all when AContext is gone by then: the work keeps only its own data.
+template <typename T>
+void RunInBackground(QObject *AContext, std::function<T()> AWork, std::function<void(std::optional<T>)> ADone)
+{
+    auto *watcher = new QFutureWatcher<T>(AContext);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, AContext, [watcher, ADone = std::move(ADone)] {
+        watcher->deleteLater();
+        const QFuture<T> future = watcher->future();
+        ADone(future.resultCount() > 0 ? std::optional<T>(future.result()) : std::nullopt);
+    });
+    auto promise = std::make_shared<QPromise<T>>();
+    watcher->setFuture(promise->future());
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, AWork = std::move(AWork)] {
+        try {
+            promise->addResult(AWork());
+        } catch (...) {
+            // Out of memory, most likely; the caller is told by the missing result.
+        }
+        promise->finish();
+    });
+}
+
+struct TExportOutcome
+{
+    bool Ok = false;
+    QString FailedFile;
+    QString Reason;
+};
+
+// "Print to file": the engine's own PDF with real text goes there, not pictures of pages.
+bool PrintsToPdfFile(const QPrinter &APrinter)
+{
+    return APrinter.outputFormat() == QPrinter::PdfFormat && !APrinter.outputFileName().isEmpty();
+}
+
+QQueue<QString> &PrintAnswers()
+{
+    static QQueue<QString> answers;
+    return answers;
+}
+
+} // namespace
+
+TfmPrintOrExport::TfmPrintOrExport(QWidget *AOwner, const TTest &ATest, TDialogMode AMode)
+    : QDialog(AOwner,
+              Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      FMode(AMode), FTestOriginal(std::make_unique<TTest>()), FTest(std::make_unique<TTest>())
+{
+    setObjectName(QStringLiteral("fmPrintOrExport"));
+    FScreenScaleForRes = ScaleSuffix(AOwner ? AOwner->window() : nullptr);
+    FTestOriginal->Assign(ATest);
+    FTest->Assign(ATest);
+    CreateControls();
+    LoadLogo();
+
+    const bool exporting = FMode == TDialogMode::Export;
+    cbTableAsFile->setVisible(exporting);
+    cbOpenAfterExport->setVisible(exporting);
+    setWindowTitle(exporting ? Texts::ExportCaption : Texts::PrintCaption);
+    btnPrintOrExport->setText(exporting ? Texts::ExportButton : Texts::PrintButton);
+
+    setFixedSize(ClientWidth, ClientHeight);
+    const QScreen *screen = AOwner ? AOwner->screen() : this->screen();
+    if (screen)
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+TfmPrintOrExport::~TfmPrintOrExport()
+{
+    // The job may still draw on FPrinter; it goes first.
+    delete FPrintJob;
+    if (FBusy)
+        QApplication::restoreOverrideCursor();
+}
+
+QString TfmPrintOrExport::TestHeader() const
+{
+    return mmTestHeader->toPlainText();
+}
+
+bool TfmPrintOrExport::Mix() const
+{
+    return cbMix->isChecked();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Controls
+
+void TfmPrintOrExport::CreateControls()
+{
+    loActionLogo = new QWidget(this);
+    loActionLogo->setObjectName(QStringLiteral("loActionLogo"));
+    loActionLogo->setFixedWidth(73);
+    imActionLogo = new QLabel(loActionLogo);
+    imActionLogo->setObjectName(QStringLiteral("imActionLogo"));
+    imActionLogo->setFixedSize(73, 64);
+    imActionLogo->setAlignment(Qt::AlignCenter);
+    auto *logoLayout = new QVBoxLayout(loActionLogo);
+    logoLayout->setContentsMargins(0, 0, 0, 0);
+    logoLayout->addWidget(imActionLogo);
+    logoLayout->addStretch();
+
+    // Every box keeps 8 units to its neighbours and to the window's edges.
+    auto *middle = new QHBoxLayout;
+    middle->setContentsMargins(Gap, Gap, Gap, Gap);
+    middle->setSpacing(Gap);
+    middle->addWidget(loActionLogo);
+    middle->addWidget(CreateExportSettings(), 1);
+    middle->addWidget(CreatePreview());
+
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    root->addLayout(middle, 1);
+    auto *bottom = new QHBoxLayout;
+    bottom->setContentsMargins(Gap, 0, Gap, Gap);
+    bottom->addWidget(CreateButtons());
+    root->addLayout(bottom);
+}
+
+QWidget *TfmPrintOrExport::CreateExportSettings()
+{
+    rctExportSettings =
+        CreateLine(this, QStringLiteral("rctExportSettings"), Palette::Line, TLineShape::Outline);
+
+    lbTestHeader = new QLabel(Texts::TestHeader, rctExportSettings);
+    lbTestHeader->setObjectName(QStringLiteral("lbTestHeader"));
+    lbTestHeader->setFixedHeight(25);
+    mmTestHeader = new QPlainTextEdit(rctExportSettings);
+    mmTestHeader->setObjectName(QStringLiteral("mmTestHeader"));
+    mmTestHeader->setFixedHeight(64);
+    mmTestHeader->setTabChangesFocus(true);
+    lbTestHeader->setBuddy(mmTestHeader);
+
+    const auto checkBox = [this](const char *AName, const QString &AText) {
+        auto *box = new QCheckBox(AText, rctExportSettings);
+        box->setObjectName(QLatin1String(AName));
+        box->setChecked(true);
+        return box;
+    };
+    cbMix = checkBox("cbMix", Texts::Mix);
+    cbTable = checkBox("cbTable", Texts::Table);
+    cbTableAsFile = checkBox("cbTableAsFile", Texts::TableAsFile);
+    cbOpenAfterExport = checkBox("cbOpenAfterExport", Texts::OpenAfterExport);
+
+    auto *layout = new QVBoxLayout(rctExportSettings);
+    layout->setContentsMargins(Gap, 0, Gap, Gap);
+    layout->setSpacing(0);
+    layout->addWidget(lbTestHeader);
+    layout->addWidget(mmTestHeader);
+    for (QCheckBox *box : {cbMix, cbTable, cbTableAsFile}) {
+        layout->addSpacing(Gap);
+        auto *row = new QHBoxLayout;
+        // The table's own option sits under it, indented.
+        row->addSpacing(box == cbTableAsFile ? 32 - Gap : 0);
+        row->addWidget(box);
+        layout->addLayout(row);
+    }
+    layout->addStretch();
+    layout->addWidget(cbOpenAfterExport);
+
+    connect(mmTestHeader, &QPlainTextEdit::textChanged, this, &TfmPrintOrExport::mmTestHeaderChangeTracking);
+    connect(cbMix, &QCheckBox::toggled, this, &TfmPrintOrExport::cbMixChange);
+    connect(cbTable, &QCheckBox::toggled, this, &TfmPrintOrExport::cbTableChange);
+    connect(cbTableAsFile, &QCheckBox::toggled, this, &TfmPrintOrExport::cbTableAsFileChange);
+    return rctExportSettings;
+}
+
+QWidget *TfmPrintOrExport::CreatePreview()
+{
+    rctPreview = CreateLine(this, QStringLiteral("rctPreview"), Palette::Line, TLineShape::Outline);
+    rctPreview->setFixedWidth(299);
+    lbPreview = new QLabel(Texts::Preview, rctPreview);
+    lbPreview->setObjectName(QStringLiteral("lbPreview"));
+    lbPreview->setFixedHeight(25);
+    hpnPreview = new THtmlView(rctPreview);
+    hpnPreview->setObjectName(QStringLiteral("hpnPreview"));
+
+    auto *layout = new QVBoxLayout(rctPreview);
+    layout->setContentsMargins(Gap, 0, Gap, Gap);
+    layout->setSpacing(0);
+    layout->addWidget(lbPreview);
+    layout->addWidget(hpnPreview, 1);
+    return rctPreview;
+}
+
+QWidget *TfmPrintOrExport::CreateButtons()
+{
+    loButtons = new QWidget(this);
+    loButtons->setObjectName(QStringLiteral("loButtons"));
+    loButtons->setFixedHeight(32);
+    btnPrintOrExport = new QPushButton(loButtons);
+    btnPrintOrExport->setObjectName(QStringLiteral("btnPrintOrExport"));
+    btnPrintOrExport->setFixedSize(80, 32);
+    btnPrintOrExport->setDefault(true);
+    btnCancel = new QPushButton(Texts::Cancel, loButtons);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    btnCancel->setFixedSize(80, 32);
+
+    auto *layout = new QHBoxLayout(loButtons);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(Gap);
+    layout->addStretch();
+    layout->addWidget(btnPrintOrExport);
+    layout->addWidget(btnCancel);
+
+    connect(btnPrintOrExport, &QPushButton::clicked, this, &TfmPrintOrExport::btnPrintOrExportClick);
+    connect(btnCancel, &QPushButton::clicked, this, &TfmPrintOrExport::reject);
+    return loButtons;
+}
+
+void TfmPrintOrExport::LoadLogo()
+{
+    const QString family =
+        FMode == TDialogMode::Export ? QStringLiteral("HTML_64") : QStringLiteral("PRINT_64");
+    const QImage logo = LoadScaledBitmap(family, FScreenScaleForRes);
+    if (!logo.isNull())
+        imActionLogo->setPixmap(QPixmap::fromImage(logo));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Showing and the preview
+
+void TfmPrintOrExport::showEvent(QShowEvent *AEvent)
+{
+    QDialog::showEvent(AEvent);
+    if (!FShown) {
+        FShown = true;
+        FormShow();
+    }
+}
+
+void TfmPrintOrExport::FormShow()
+{
+    if (cbMix->isChecked())
+        FTest->ShuffleQuestions(true);
+    else
+        FTest->Assign(*FTestOriginal);
+    mmTestHeader->setPlainText(FTest->Title());
+    cbMix->setChecked(FTest->Shuffle()); // a change redoes the order through cbMixChange
+    RefreshPreview();
+    btnPrintOrExport->setFocus(Qt::OtherFocusReason);
+}
+
+bool TfmPrintOrExport::PreviewWithTable() const
+{
+    // A table that goes to a file of its own is not part of the page.
+    if (FMode == TDialogMode::Export)
+        return cbTable->isChecked() && !cbTableAsFile->isChecked();
+    return cbTable->isChecked();
+}
+
+std::shared_ptr<const TTest> TfmPrintOrExport::Snapshot() const
+{
+    auto test = std::make_shared<TTest>();
+    test->Assign(*FTest);
+    return test;
+}
+
+void TfmPrintOrExport::RefreshPreview()
+{
+    FPreviewStale = true;
+    if (!FPreviewBuilding)
+        RenderPreview();
+}
+
+void TfmPrintOrExport::RenderPreview()
+{
+    FPreviewStale = false;
+    FPreviewBuilding = true;
+    const std::shared_ptr<const TTest> test = Snapshot();
+    // The preview names its pictures by address: a keystroke in the header of a test full of
+    // photos re-renders a small page, not megabytes of Base64.
+    QList<QImage> pictures;
+    for (const auto &question : *test)
+        pictures << question->Image();
+    hpnPreview->HtmlPage()->SetPictures(pictures);
+    RunInBackground<QString>(
+        this,
+        [test, header = TestHeader(), withTable = PreviewWithTable()] {
+            return TestHtml::GetTestHtml(*test, header, true, withTable, &THtmlPage::PictureAddress);
+        },
+        [this](std::optional<QString> AHtml) {
+            FPreviewBuilding = false;
+            // Shown even when newer changes wait: typing goes on being seen while it lasts.
+            if (AHtml)
+                hpnPreview->SetHtml(*AHtml);
+            if (FPreviewStale)
+                RenderPreview();
+        });
+}
+
+void TfmPrintOrExport::mmTestHeaderChangeTracking()
+{
+    RefreshPreview();
+}
+
+void TfmPrintOrExport::cbMixChange()
+{
+    if (cbMix->isChecked())
+        FTest->ShuffleQuestions(true);
+    else
+        FTest->Assign(*FTestOriginal);
+    RefreshPreview();
+}
+
+void TfmPrintOrExport::cbTableChange()
+{
+    cbMixChange();
+    cbTableAsFile->setEnabled(cbTable->isChecked());
+}
+
+void TfmPrintOrExport::cbTableAsFileChange()
+{
+    RefreshPreview();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Printing and exporting
+
+void TfmPrintOrExport::btnPrintOrExportClick()
+{
+    if (FBusy)
+        return;
+    if (FMode == TDialogMode::Print)
+        Print();
+    else
+        Export();
+}
+
+void TfmPrintOrExport::reject()
+{
+    // The printer or the files are being written from this dialog's data.
+    if (!FBusy)
+        QDialog::reject();
+}
+
+void TfmPrintOrExport::SetBusy(bool AValue)
+{
+    if (FBusy == AValue)
+        return;
+    FBusy = AValue;
+    rctExportSettings->setEnabled(!AValue);
+    loButtons->setEnabled(!AValue);
+    if (AValue) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    } else {
+        QApplication::restoreOverrideCursor();
+        btnPrintOrExport->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+bool TfmPrintOrExport::RunPrintDialog()
+{
+    if (!FPrinter) {
+        FPrinter = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        // The page's own style holds the margins.
+        FPrinter->setPageLayout(A4Layout());
+    }
+    const QString header = TestHeader().simplified();
+    FPrinter->setDocName(header.isEmpty() ? windowTitle() : header);
+    if (!PrintAnswers().isEmpty()) {
+        const QString file = PrintAnswers().dequeue();
+        if (file.isEmpty())
+            return false;
+        FPrinter->setOutputFormat(QPrinter::PdfFormat);
+        FPrinter->setOutputFileName(file);
+        return true;
+    }
+    QPrintDialog pdPrint(FPrinter.get(), this);
+    pdPrint.setObjectName(QStringLiteral("pdPrint"));
+    pdPrint.setOption(QAbstractPrintDialog::PrintToFile, true);
+    return pdPrint.exec() == QDialog::Accepted;
+}
+
+void TfmPrintOrExport::Print()
+{
+    // A refused print dialog still closes with OK: the header and the order are taken back.
+    if (!RunPrintDialog()) {
+        accept();
+        return;
+    }
+    SetBusy(true);
+    RunInBackground<QString>(
+        this,
+        [test = Snapshot(), header = TestHeader(), withTable = cbTable->isChecked()] {
+            return TestHtml::GetTestHtml(*test, header, false, withTable);
+        },
+        [this](std::optional<QString> AHtml) {
+            if (!AHtml) {
+                PrintFinished(false, Texts::OutOfMemory);
+                return;
+            }
+            delete FPrintJob;
+            FPrintJob = new THtmlPrintJob(this);
+            connect(FPrintJob, &THtmlPrintJob::Finished, this, &TfmPrintOrExport::PrintFinished);
+            if (PrintsToPdfFile(*FPrinter))
+                FPrintJob->PrintToPdfFile(*AHtml, FPrinter->outputFileName(), FPrinter->pageLayout(),
+                                          FPrinter->pageRanges());
+            else
+                FPrintJob->PrintToPrinter(*AHtml, FPrinter.get());
+        });
+}
+
+void TfmPrintOrExport::PrintFinished(bool AOk, const QString &AError)
+{
+    SetBusy(false);
+    if (AOk) {
+        accept();
+        return;
+    }
+    Dialogs::ShowError(this, PrintsToPdfFile(*FPrinter)
+                                 ? Texts::PrintToFileFailed.arg(Native(FPrinter->outputFileName()), AError)
+                                 : Texts::PrintFailed.arg(FPrinter->printerName(), AError));
+}
+
+void TfmPrintOrExport::Export()
+{
+    const QString fileName =
+        Dialogs::GetSaveFileName(this, Texts::SaveTitle, Texts::SaveFilter, QString(), Texts::SaveSuffix);
+    // A refused save dialog writes nothing and still closes with OK.
+    if (fileName.isEmpty()) {
+        accept();
+        return;
+    }
+    using TestHtml::TAnswersTable;
+    const TAnswersTable table = !cbTable->isChecked()        ? TAnswersTable::None
+                                : cbTableAsFile->isChecked() ? TAnswersTable::File
+                                                             : TAnswersTable::Inline;
+    SetBusy(true);
+    RunInBackground<TExportOutcome>(
+        this,
+        [test = Snapshot(), header = TestHeader(), table, fileName] {
+            TExportOutcome outcome;
+            outcome.Ok = TestHtml::ExportTestHtml(*test, header, table, fileName, &outcome.FailedFile,
+                                                  &outcome.Reason);
+            return outcome;
+        },
+        [this, fileName](std::optional<TExportOutcome> AOutcome) {
+            SetBusy(false);
+            if (!AOutcome) {
+                Dialogs::ShowError(this, Texts::ExportFailed.arg(Native(fileName), Texts::OutOfMemory));
+                return;
+            }
+            if (!AOutcome->Ok) {
+                Dialogs::ShowError(this, AOutcome->FailedFile == fileName
+                                             ? Texts::ExportFailed.arg(Native(fileName), AOutcome->Reason)
+                                             : Texts::AnswersFailed.arg(Native(AOutcome->FailedFile),
+                                                                        AOutcome->Reason, Native(fileName)));
+                return;
+            }
+            if (cbOpenAfterExport->isChecked() && !ShellExecuteFile(fileName))
+                Dialogs::ShowError(this, Texts::OpenFailed.arg(Native(fileName)));
+            accept();
+        });
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void PrintOrExportTestHook::PushPrintToFile(const QString &APdfFile)
+{
+    PrintAnswers().enqueue(APdfFile);
+}
+
+void PrintOrExportTestHook::Reset()
+{
+    PrintAnswers().clear();
+}
