@@ -132,7 +132,9 @@ TfmPrintOrExport::TfmPrintOrExport(QWidget *AOwner, const TTest &ATest, TDialogM
     setWindowTitle(exporting ? Texts::ExportCaption : Texts::PrintCaption);
     btnPrintOrExport->setText(exporting ? Texts::ExportButton : Texts::PrintButton);
 
-    setFixedSize(ClientWidth, ClientHeight);
+    // The designed size, widened where this platform's font needs more room for the texts.
+    const QSize needed = layout() ? layout()->minimumSize() : QSize();
+    setFixedSize(qMax(ClientWidth, needed.width()), qMax(ClientHeight, needed.height()));
     const QScreen *screen = AOwner ? AOwner->screen() : this->screen();
     if (screen)
         move(screen->availableGeometry().center() - rect().center());
