@@ -3,7 +3,7 @@
 
 #include "Data/ImageText.h"
 #include "Data/Testing.h"
-#include "PhotoLike.h"
+#include "BigTest.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

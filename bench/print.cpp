@@ -3,10 +3,10 @@
 // header, so the figure that matters is a re-render. Prints figures only; nothing here passes or
 // fails on time. Each figure is one Measure call in main.
 
+#include "BigTest.h"
 #include "Data/ImageText.h"
 #include "Data/TestHtml.h"
 #include "Data/Testing.h"
-#include "PhotoLike.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -19,21 +19,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-void FillBigTest(TTest &ATest, bool APictures)
-{
-    ATest.SetTitle(u"Большой тест"_s);
-    for (int i = 0; i < 100; ++i) {
-        auto question = std::make_unique<TQuestion>();
-        question->SetQuestion(u"Вопрос номер %1: что изображено на картинке?"_s.arg(i + 1));
-        question->SetAnswersType(i % 3 == 0 ? TAnswersType::Multi : TAnswersType::Single);
-        for (int a = 0; a < 4; ++a)
-            question->Answers().Add(std::make_unique<TAnswer>(u"Ответ %1"_s.arg(a + 1), a == i % 4));
-        if (APictures && i % 2 == 0)
-            question->SetImage(PhotoLike(1600, 1200, static_cast<quint32>(i)));
-        ATest.Add(std::move(question));
-    }
-}
 
 // Milliseconds of the fastest of ARuns runs: what the work costs when nothing else intervenes.
 double Measure(const char *AName, int ARuns, const std::function<void()> &AWork)
@@ -94,6 +79,13 @@ int main(int argc, char **argv)
     Measure("Base64 of the 50 pictures' PNG bytes (saved by the cache)", 1, [&] {
         for (int i = 0; i < opened.Count(); ++i)
             (void)ImageText::ToBase64Lines(ImageText::PngBytes(opened[i]->Image())).size();
+    });
+
+    // The preview names its pictures by address instead of embedding them.
+    Measure("re-render for the preview (pictures by address)", Runs, [&] {
+        (void)TestHtml::GetTestHtml(opened, u"Контрольная "_s + QString::number(++keystroke), true, true,
+                                    [](const QImage &AImage) { return QString::number(AImage.cacheKey()); })
+            .size();
     });
 
     const double withoutPictures = Measure("re-render after a header change, without pictures", Runs,

@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QHash>
+#include <QSet>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
@@ -22,6 +23,9 @@
 namespace {
 
 const QByteArray PageScheme = QByteArrayLiteral("examora-page");
+// The longest side of a picture as the preview gets it: the page shows it a tenth of a 300-unit
+// panel wide, so this is enough up to the highest screen scale.
+constexpr int PreviewPictureSide = 200;
 
 bool PageSchemeRegistered()
 {
@@ -127,9 +131,14 @@ public:
     void SetPictures(const QList<QImage> &APictures)
     {
         FPictures.clear();
-        for (const QImage &picture : APictures)
-            if (!picture.isNull())
-                FPictures.insert(THtmlPage::PictureAddress(picture), picture);
+        QSet<qint64> kept;
+        for (const QImage &picture : APictures) {
+            if (picture.isNull())
+                continue;
+            FPictures.insert(THtmlPage::PictureAddress(picture), picture);
+            kept.insert(picture.cacheKey());
+        }
+        FPreviewPngs.removeIf([&kept](const auto &AEntry) { return !kept.contains(AEntry.key()); });
     }
 
     void requestStarted(QWebEngineUrlRequestJob *AJob) override
@@ -147,14 +156,26 @@ public:
             AJob->fail(QWebEngineUrlRequestJob::UrlNotFound);
             return;
         }
-        // PNG bytes that were read or written before are at hand; others are encoded once.
-        Reply(AJob, QByteArrayLiteral("image/png"), ImageText::PngBytes(*picture));
+        Reply(AJob, QByteArrayLiteral("image/png"), PreviewPng(*picture));
         ++FServedPictures;
     }
 
     int ServedPictures() const { return FServedPictures; }
 
 private:
+    // The page shows a picture at a tenth of its width, so the preview needs no photo's full
+    // size; a small copy decodes quickly on every refresh. Made once per picture.
+    QByteArray PreviewPng(const QImage &APicture)
+    {
+        if (APicture.width() <= PreviewPictureSide && APicture.height() <= PreviewPictureSide)
+            return ImageText::PngBytes(APicture); // at hand when it was read as PNG
+        QByteArray &png = FPreviewPngs[APicture.cacheKey()];
+        if (png.isEmpty())
+            png = ImageText::PngBytes(APicture.scaled(PreviewPictureSide, PreviewPictureSide,
+                                                      Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        return png;
+    }
+
     static void Reply(QWebEngineUrlRequestJob *AJob, const QByteArray &AType, const QByteArray &ABytes)
     {
         auto *buffer = new QBuffer(AJob); // lives as long as the job reads it
@@ -165,7 +186,8 @@ private:
 
     QUrl FUrl;
     QByteArray FBytes;
-    QHash<QString, QImage> FPictures; // by address
+    QHash<QString, QImage> FPictures;       // by address
+    QHash<qint64, QByteArray> FPreviewPngs; // by QImage::cacheKey
     int FServedPictures = 0;
 };
 

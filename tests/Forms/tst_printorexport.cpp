@@ -225,18 +225,25 @@ void tst_PrintOrExport::opensByMode()
     QVERIFY(!Control<QLabel>(*dialog, "imActionLogo")->pixmap().isNull());
     QCOMPARE(Control<QPlainTextEdit>(*dialog, "mmTestHeader")->toPlainText(), Header);
 
-    // The layout: a fixed client area, the logo column, the two boxes and the buttons' band.
-    QCOMPARE(dialog->size(), QSize(774, 496));
+    // The layout: a fixed client area, the logo column, the two boxes and the buttons' band. The
+    // area is 774 x 496, wider only where this platform's font needs room for the check boxes.
+    QCOMPARE(dialog->height(), 496);
+    const int extra = dialog->width() - 774;
+    QVERIFY(extra >= 0);
     QCOMPARE(dialog->minimumSize(), dialog->maximumSize());
+    for (const char *name : {"cbMix", "cbTable"}) {
+        const QWidget *box = Control(*dialog, name);
+        QVERIFY2(box->width() >= box->sizeHint().width(), name);
+    }
     const auto geometry = [&](const char *AName) {
         QWidget *control = Control(*dialog, AName);
         return QRect(control->mapTo(dialog.get(), QPoint(0, 0)), control->size());
     };
     QCOMPARE(geometry("imActionLogo"), QRect(8, 8, 73, 64));
-    QCOMPARE(geometry("rctExportSettings"), QRect(89, 8, 370, 440));
-    QCOMPARE(geometry("rctPreview"), QRect(467, 8, 299, 440));
-    QCOMPARE(geometry("btnCancel"), QRect(686, 456, 80, 32));
-    QCOMPARE(geometry("btnPrintOrExport"), QRect(598, 456, 80, 32));
+    QCOMPARE(geometry("rctExportSettings"), QRect(89, 8, 370 + extra, 440));
+    QCOMPARE(geometry("rctPreview"), QRect(467 + extra, 8, 299, 440));
+    QCOMPARE(geometry("btnCancel"), QRect(686 + extra, 456, 80, 32));
+    QCOMPARE(geometry("btnPrintOrExport"), QRect(598 + extra, 456, 80, 32));
     QCOMPARE(Control(*dialog, "mmTestHeader")->height(), 64);
     QVERIFY(WaitPreview(*dialog, !exportOptions));
 }
