@@ -6,6 +6,7 @@
 #include "Common/HtmlView.h"
 
 #include <QApplication>
+#include <QWebEnginePage>
 #include <QTest>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -25,6 +26,18 @@ extern "C" __attribute__((used, visibility("default"))) const char *__asan_defau
     return "new_delete_type_mismatch=0";
 }
 #endif
+
+// The page's document as the engine holds it now (scripts off, so what the markup made).
+inline QString DomOf(QWebEnginePage *APage)
+{
+    QString dom;
+    bool done = false;
+    APage->toHtml([&](const QString &AHtml) {
+        dom = AHtml;
+        done = true;
+    });
+    return QTest::qWaitFor([&] { return done; }, 30000) ? dom : QStringLiteral("<no answer>");
+}
 
 // Like QTEST_MAIN, with our page scheme registered before the application object exists.
 #define EXAMORA_WEBENGINE_TEST_MAIN(TestObject)                                                              \

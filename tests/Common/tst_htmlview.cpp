@@ -48,18 +48,6 @@ bool ShowAndWait(THtmlPage *APage, const QString &AHtml)
     return loaded.wait(60000) && loaded.last().at(0).toBool();
 }
 
-QString DomOf(QWebEnginePage *APage)
-{
-    QString dom;
-    bool done = false;
-    APage->toHtml([&](const QString &AHtml) {
-        dom = AHtml;
-        done = true;
-    });
-    if (!QTest::qWaitFor([&] { return done; }, 30000))
-        return QStringLiteral("<no answer>");
-    return dom;
-}
 
 } // namespace
 

@@ -83,16 +83,6 @@ bool WaitPreview(const TfmPrintOrExport &ADialog, bool AWithTable)
         [&] { return !page->Busy() && page->ShownHtml() == PreviewHtml(ADialog, AWithTable); }, 60000);
 }
 
-QString DomOf(QWebEnginePage *APage)
-{
-    QString dom;
-    bool done = false;
-    APage->toHtml([&](const QString &AHtml) {
-        dom = AHtml;
-        done = true;
-    });
-    return QTest::qWaitFor([&] { return done; }, 30000) ? dom : u"<no answer>"_s;
-}
 
 // Clicks the button; true once printing or exporting has ended (or never began).
 bool Start(TfmPrintOrExport &ADialog)
