@@ -21,3 +21,10 @@ function(examora_add_tests)
       TIMEOUT 600)
   endforeach()
 endfunction()
+
+# Stamps the project's version into an executable's file, where ReadFileVersion finds it.
+function(examora_stamp_version target)
+  set(stamp ${PROJECT_BINARY_DIR}/VersionStamp.cpp)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/VersionStamp.cpp.in ${stamp} @ONLY)
+  target_sources(${target} PRIVATE ${stamp})
+endfunction()

@@ -5,12 +5,13 @@
 #include "Common/DisplayWait.h"
 #include "Common/HtmlView.h"
 #include "Data/Consts.h"
+#include "Data/FileVersion.h"
 #include "Data/LibraryMessages.h"
 #include "Data/QtTranslations.h"
 
 #include <QStyle>
-#include <cstdio>
 #include <QStyleFactory>
+#include <cstdio>
 
 namespace {
 
@@ -25,12 +26,27 @@ void UseFusionWhereNoNativeStyle()
         QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
 }
 
+// "examora a.b.c.d", the version stamped into the program's own file.
+int PrintVersion(int &argc, char **argv)
+{
+    const QCoreApplication core(argc, argv);
+    TFileVersion version;
+    if (!ReadFileVersion(QCoreApplication::applicationFilePath(), version)) {
+        std::fprintf(stderr, "examora: версия программы не записана в её файле\n");
+        return 1;
+    }
+    std::printf("examora %s\n", FileVersionToStr(version).toUtf8().constData());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     PrepareHtmlEngine(); // before the application object, as Chromium requires
     QuietLibraryMessages();
+    if (argc == 2 && qstrcmp(argv[1], "--version") == 0)
+        return PrintVersion(argc, argv); // needs no display
     if (QString error; !WaitForDisplay(DisplayWaitMs, &error)) {
         std::fprintf(stderr, "examora: %s\n", error.toLocal8Bit().constData());
         return 1;

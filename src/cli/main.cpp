@@ -4,6 +4,7 @@
 
 #include "Data/Consts.h"
 #include "Data/DataError.h"
+#include "Data/FileVersion.h"
 #include "Data/LibraryMessages.h"
 #include "Data/QtTranslations.h"
 #include "Data/SharedRandom.h"
@@ -104,6 +105,8 @@ const QString Usage = uR"(Использование:
                      «Вариант k», таблица варианта идёт сразу за ним.
   examora-cli --help
       Эта справка.
+  examora-cli --version
+      Версия программы.
 
 Параметр со значением можно записать и одним словом: --seed=5.
 
@@ -370,7 +373,8 @@ int VariantsValue(const TArguments &AArguments)
     bool number = false;
     const int count = value->toInt(&number);
     if (!number || count < 1 || count > MaxVariants)
-        FailUsage(u"значение --variants «%1» должно быть целым числом от 1 до %2"_s.arg(*value).arg(MaxVariants));
+        FailUsage(
+            u"значение --variants «%1» должно быть целым числом от 1 до %2"_s.arg(*value).arg(MaxVariants));
     return count;
 }
 
@@ -563,11 +567,16 @@ int Run(const QStringList &AArguments)
         Print(Usage);
         return ExitOk;
     }
+    if (arguments.Options.contains(u"--version"_s)) {
+        TFileVersion version;
+        if (!ReadFileVersion(QCoreApplication::applicationFilePath(), version))
+            FailInput(u"версия программы не записана в её файле"_s);
+        Print(u"examora-cli "_s + FileVersionToStr(version) + u'\n');
+        return ExitOk;
+    }
     static const std::map<QString, std::function<int(const TArguments &)>> commands{
-        {u"info"_s, RunInfo},
-        {u"convert"_s, RunConvert},
-        {u"results"_s, RunResults},
-        {u"export"_s, RunExport},
+        {u"info"_s, RunInfo},       {u"convert"_s, RunConvert},
+        {u"results"_s, RunResults}, {u"export"_s, RunExport},
 #ifdef EXAMORA_PDF
         {u"pdf"_s, RunPdf},
 #endif

@@ -1,11 +1,11 @@
+#include "CliRun.h"
+#include "TestFiles.h"
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
-#include "CliRun.h"
-#include "TestFiles.h"
 
 #include <QTest>
 
@@ -32,8 +32,6 @@ QString Fixture(const QString &AName)
 {
     return qEnvironmentVariable("EXAMORA_FIXTURES") + u'/' + AName;
 }
-
-
 
 QByteArray PngBase64(int AWidth, int AHeight)
 {
@@ -77,6 +75,7 @@ private slots:
     void initTestCase();
 
     void help();
+    void version();
     void usageErrors_data();
     void usageErrors();
     void info_data();
@@ -116,6 +115,27 @@ void TestCli::help()
         QVERIFY(QString::fromUtf8(run.Out).startsWith(u"Использование:"_s));
         QVERIFY(run.Err.isEmpty());
     }
+}
+
+void TestCli::version()
+{
+    const QString expected = u"examora-cli %1\n"_s.arg(QStringLiteral(EXAMORA_PROJECT_VERSION));
+    TRun run = RunCli({u"--version"_s});
+    QCOMPARE(run.ExitCode, 0);
+    QCOMPARE(QString::fromUtf8(run.Out), expected);
+#ifdef EXAMORA_EDITOR
+    // The editor answers without a display.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(u"DISPLAY"_s);
+    environment.remove(u"QT_QPA_PLATFORM"_s);
+    QProcess editor;
+    editor.setProcessEnvironment(environment);
+    editor.start(QStringLiteral(EXAMORA_EDITOR), {u"--version"_s});
+    QVERIFY(editor.waitForFinished(60000));
+    QCOMPARE(editor.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(editor.readAllStandardOutput()),
+             u"examora %1\n"_s.arg(QStringLiteral(EXAMORA_PROJECT_VERSION)));
+#endif
 }
 
 void TestCli::usageErrors_data()
