@@ -6,6 +6,7 @@
 #include "Common/UiGuards.h"
 #include "Data/Consts.h"
 #include "Data/DataError.h"
+#include "Forms/About.h"
 #include "Forms/MainTexts.h"
 #include "Forms/PrintOrExport.h"
 #include "Forms/QuestionTabs.h"
@@ -212,7 +213,9 @@ void TfmMain::actResultsExecute()
 
 void TfmMain::actAboutExecute()
 {
-    // The About window; nothing goes in or comes back.
+    // Nothing goes in or comes back; the window is gone when exec returns.
+    TfmAbout about(this);
+    about.exec();
 }
 
 void TfmMain::actHelpExecute()
