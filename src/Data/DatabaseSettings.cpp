@@ -1,0 +1,93 @@
+#include "DatabaseSettings.h"
+
+#include <QSettings>
+#include <QUrl>
+
+#include <memory>
+
+namespace {
+const QLatin1String CDatabaseUrlKey("database/url");
+const QLatin1String CSecretKey("database/secret");
+const QLatin1String CLinkPrefixKey("database/linkPrefix");
+
+std::unique_ptr<QSettings> OpenFile()
+{
+    return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Examora"),
+                                       QStringLiteral("Examora"));
+}
+
+// An unset or empty variable leaves AValue alone.
+void TakeEnvironment(const char *AName, QString &AValue)
+{
+    const QString value = qEnvironmentVariable(AName);
+    if (!value.isEmpty())
+        AValue = value;
+}
+} // namespace
+
+QString TDatabaseSettings::DefaultDatabaseUrl()
+{
+    return QStringLiteral("https://examora-default-rtdb.firebaseio.com");
+}
+
+QString TDatabaseSettings::DefaultSecret()
+{
+    return QStringLiteral("Rk3mWq8TnLb2XvPe7HcYs5DgJu9AfZo1NiMtKw4Q");
+}
+
+QString TDatabaseSettings::DefaultLinkPrefix()
+{
+    return QStringLiteral("https://examora.app/t/");
+}
+
+TDatabaseSettings TDatabaseSettings::Defaults()
+{
+    return TDatabaseSettings(DefaultDatabaseUrl(), DefaultSecret(), DefaultLinkPrefix());
+}
+
+TDatabaseSettings TDatabaseSettings::Load()
+{
+    TDatabaseSettings settings = LoadFromFile();
+    TakeEnvironment("EXAMORA_DATABASE_URL", settings.FDatabaseUrl);
+    TakeEnvironment("EXAMORA_DATABASE_SECRET", settings.FSecret);
+    TakeEnvironment("EXAMORA_LINK_PREFIX", settings.FLinkPrefix);
+    return settings;
+}
+
+TDatabaseSettings TDatabaseSettings::LoadFromFile()
+{
+    TDatabaseSettings settings = Defaults();
+    const auto file = OpenFile();
+    const auto take = [&file](QLatin1String AKey, QString &AValue) {
+        const QString value = file->value(AKey).toString();
+        if (!value.isEmpty())
+            AValue = value;
+    };
+    take(CDatabaseUrlKey, settings.FDatabaseUrl);
+    take(CSecretKey, settings.FSecret);
+    take(CLinkPrefixKey, settings.FLinkPrefix);
+    return settings;
+}
+
+bool TDatabaseSettings::SaveToFile(const TDatabaseSettings &ASettings)
+{
+    const auto file = OpenFile();
+    file->setValue(CDatabaseUrlKey, ASettings.FDatabaseUrl);
+    file->setValue(CSecretKey, ASettings.FSecret);
+    file->setValue(CLinkPrefixKey, ASettings.FLinkPrefix);
+    file->sync();
+    return file->status() == QSettings::NoError;
+}
+
+bool TDatabaseSettings::IsValidLinkPrefix(const QString &APrefix)
+{
+    const QUrl url(APrefix, QUrl::StrictMode);
+    const QString scheme = url.scheme();
+    return url.isValid() && (scheme == QLatin1String("https") || scheme == QLatin1String("http")) &&
+           !url.host().isEmpty() && APrefix.endsWith(QLatin1Char('/'));
+}
+
+QString TDatabaseSettings::UrlForMessage(const QUrl &AUrl)
+{
+    return AUrl.toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo | QUrl::RemoveFragment);
+}

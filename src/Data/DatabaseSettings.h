@@ -1,0 +1,47 @@
+#pragma once
+
+// Where the cloud database lives and how to reach it: environment variables win over the
+// user's configuration file, which wins over the built-in defaults.
+
+#include <QString>
+
+class QUrl;
+
+class TDatabaseSettings
+{
+public:
+    TDatabaseSettings() = default;
+    TDatabaseSettings(const QString &ADatabaseUrl, const QString &ASecret, const QString &ALinkPrefix)
+        : FDatabaseUrl(ADatabaseUrl), FSecret(ASecret), FLinkPrefix(ALinkPrefix)
+    {
+    }
+
+    static QString DefaultDatabaseUrl();
+    static QString DefaultSecret();
+    static QString DefaultLinkPrefix();
+    static TDatabaseSettings Defaults();
+
+    // EXAMORA_DATABASE_URL, EXAMORA_DATABASE_SECRET, EXAMORA_LINK_PREFIX, each value alone.
+    static TDatabaseSettings Load();
+    // The configuration file's values over the defaults, without the environment.
+    static TDatabaseSettings LoadFromFile();
+    // false when the file could not be written.
+    static bool SaveToFile(const TDatabaseSettings &ASettings);
+
+    // A link prefix is an http(s) URL with a host that ends in "/".
+    static bool IsValidLinkPrefix(const QString &APrefix);
+    // The URL without its query and user info: the secret travels in the query.
+    static QString UrlForMessage(const QUrl &AUrl);
+
+    QString DatabaseUrl() const { return FDatabaseUrl; }
+    void SetDatabaseUrl(const QString &AValue) { FDatabaseUrl = AValue; }
+    QString Secret() const { return FSecret; }
+    void SetSecret(const QString &AValue) { FSecret = AValue; }
+    QString LinkPrefix() const { return FLinkPrefix; }
+    void SetLinkPrefix(const QString &AValue) { FLinkPrefix = AValue; }
+
+private:
+    QString FDatabaseUrl;
+    QString FSecret;
+    QString FLinkPrefix;
+};

@@ -1,0 +1,519 @@
+#include "Data/Testing.h"
+#include "Data/TestingFirebase.h"
+#include "Data/TestingResults.h"
+#include "fakes/FakeDatabase.h"
+
+#include <QImage>
+#include <QRandomGenerator>
+#include <QTest>
+#include <memory>
+
+namespace {
+const QString CSecret = QStringLiteral("s3cr+t&x=y/é% z");
+constexpr int CTimeout = 1000;    // the client's time-out in these tests
+constexpr int CEventWait = 20000; // generous: nothing here should take near this long
+
+struct TFinish
+{
+    TFirebaseTestResult FResult;
+    QString FData;
+};
+
+struct TProgress
+{
+    qint64 FStart, FEnd, FLength, FRead;
+};
+
+// Records every event a client delivers.
+struct TRecorder
+{
+    QList<TFinish> FFinishes;
+    QList<TProgress> FProgress;
+    int FStarts = 0;
+
+    void Attach(TFirebaseTest &AClient)
+    {
+        AClient.SetOnStart([this](TFirebaseTest *) { ++FStarts; });
+        AClient.SetOnProgress([this](TFirebaseTest *, qint64 AStart, qint64 AEnd, qint64 ALength,
+                                     qint64 ARead, qint64, bool &) {
+            FProgress.append({AStart, AEnd, ALength, ARead});
+        });
+        AClient.SetOnFinish([this](TFirebaseTest *, TFirebaseTestResult AResult, const QString &AData) {
+            FFinishes.append({AResult, AData});
+        });
+    }
+};
+
+std::unique_ptr<TTest> SmallTest(const QString &ATitle)
+{
+    auto test = std::make_unique<TTest>();
+    test->SetTitle(ATitle);
+    auto question = std::make_unique<TQuestion>();
+    question->SetQuestion(QStringLiteral("Сколько будет 2 + 2?"));
+    test->Add(std::move(question));
+    return test;
+}
+} // namespace
+
+Q_DECLARE_METATYPE(TFakeFault)
+Q_DECLARE_METATYPE(TFirebaseTestResult)
+
+class TestFirebase : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void failureTable_data();
+    void failureTable();
+    void unreachableServer();
+    void roundTrip();
+    void updateKeepsId();
+    void resultsRoundTrip();
+    void wrongSecretIsRefused();
+    void secretIsPercentEncoded();
+    void invalidKeys_data();
+    void invalidKeys();
+    void longestKeyIsValid();
+    void insecureUrlRefused_data();
+    void insecureUrlRefused();
+    void oversizedPictureRefused();
+    void oneRequestAtATime();
+    void abortDuringRequest();
+    void cancelFlagStopsTransfer();
+    void abortFromProgress();
+    void destructionDuringRequest();
+    void destructionInFinishHandler();
+    void progressValues();
+
+private:
+    std::unique_ptr<TFakeDatabase> FServer;
+    std::unique_ptr<TFirebaseTest> NewClient(const QString &ASecret = CSecret) const;
+};
+
+std::unique_ptr<TFirebaseTest> TestFirebase::NewClient(const QString &ASecret) const
+{
+    auto client = std::make_unique<TFirebaseTest>(FServer->RootUrl().toString(), ASecret);
+    client->SetTransferTimeout(CTimeout);
+    return client;
+}
+
+void TestFirebase::init()
+{
+    FServer = std::make_unique<TFakeDatabase>(CSecret);
+    QVERIFY(FServer->Listen());
+}
+
+void TestFirebase::failureTable_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<TFakeFault>("fault");
+    QTest::addColumn<TFirebaseTestResult>("expected");
+    const QStringList operations{QStringLiteral("download"), QStringLiteral("upload"),
+                                 QStringLiteral("update")};
+    for (const QString &operation : operations) {
+        const auto row = [&operation](const char *AName) -> QTestData & {
+            return QTest::addRow("%s %s", qPrintable(operation), AName) << operation;
+        };
+        row("healthy") << TFakeFault::None << TFirebaseTestResult::OK;
+        row("no answer") << TFakeFault::NoAnswer << TFirebaseTestResult::Error;
+        row("slow answer") << TFakeFault::Trickle << TFirebaseTestResult::OK;
+        row("status 500") << TFakeFault::Status500 << TFirebaseTestResult::Error;
+        row("empty body") << TFakeFault::EmptyBody << TFirebaseTestResult::Error;
+        row("null") << TFakeFault::NullBody << TFirebaseTestResult::NotFound;
+        row("not json") << TFakeFault::NotJson
+                        << (operation == QLatin1String("upload") ? TFirebaseTestResult::Error
+                                                                 : TFirebaseTestResult::OK);
+        row("oversized") << TFakeFault::Oversized << TFirebaseTestResult::Error;
+        row("oversized without length") << TFakeFault::OversizedNoLength << TFirebaseTestResult::Error;
+        row("cut mid-body") << TFakeFault::CutMidBody << TFirebaseTestResult::Error;
+    }
+}
+
+void TestFirebase::failureTable()
+{
+    QFETCH(QString, operation);
+    QFETCH(TFakeFault, fault);
+    QFETCH(TFirebaseTestResult, expected);
+
+    FServer->SetValue(QStringLiteral("tests/K1"), QByteArrayLiteral("{\"title\":\"Стоящий\"}"));
+    FServer->SetFault(fault);
+    FServer->SetOversizeBytes(3 * 1024 * 1024);
+    FServer->SetTrickle(4, 250); // each gap well under the time-out, the whole well over it
+    auto client = NewClient();
+    client->SetMaxAnswerSize(1024 * 1024);
+    TRecorder recorder;
+    recorder.Attach(*client);
+
+    auto test = SmallTest(QStringLiteral("Тест"));
+    test->SetID(QStringLiteral("K1"));
+    bool started = false;
+    if (operation == QLatin1String("download"))
+        started = client->Download(TFirebaseDownloadContentType::Test, QStringLiteral("K1"));
+    else if (operation == QLatin1String("upload"))
+        started = client->Upload(*test);
+    else
+        started = client->Update(*test);
+    QVERIFY(started);
+    QVERIFY(client->Busy());
+
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.FFinishes.size(), 1, CEventWait);
+    QTest::qWait(300);
+    QCOMPARE(recorder.FFinishes.size(), 1);
+    QVERIFY(!client->Busy());
+    const TFinish finish = recorder.FFinishes.first();
+    QCOMPARE(finish.FResult, expected);
+    QCOMPARE(finish.FData.isEmpty(), expected != TFirebaseTestResult::OK);
+    QCOMPARE(client->ErrorText().isEmpty(), expected != TFirebaseTestResult::Error);
+    QVERIFY(!client->ErrorText().contains(CSecret));
+    QVERIFY(!client->ErrorText().contains(QLatin1String("auth")));
+}
+
+void TestFirebase::unreachableServer()
+{
+    const QUrl root = FServer->RootUrl();
+    FServer.reset(); // nobody listens on that port any more
+    TFirebaseTest client(root.toString(), CSecret);
+    client.SetTransferTimeout(CTimeout);
+    TRecorder recorder;
+    recorder.Attach(client);
+    QVERIFY(client.Download(TFirebaseDownloadContentType::Results, QStringLiteral("K1")));
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.FFinishes.size(), 1, CEventWait);
+    QCOMPARE(recorder.FFinishes.first().FResult, TFirebaseTestResult::Error);
+    QVERIFY(!client.ErrorText().contains(CSecret));
+    QCOMPARE(recorder.FStarts, 1);
+    FServer = std::make_unique<TFakeDatabase>(CSecret);
+}
+
+void TestFirebase::roundTrip()
+{
+    auto client = NewClient();
+    TRecorder recorder;
+    recorder.Attach(*client);
+    const auto test = SmallTest(QStringLiteral("Круговой путь"));
+    QVERIFY(client->Upload(*test));
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.FFinishes.size(), 1, CEventWait);
+    QCOMPARE(recorder.FFinishes.at(0).FResult, TFirebaseTestResult::OK);
+    const QString key = recorder.FFinishes.at(0).FData;
+    QCOMPARE(key.size(), 20);
+    QVERIFY(test->ID().isEmpty()); // the owner stores the key, not the client
+    QCOMPARE(FServer->LastMethod(), QStringLiteral("POST"));
+    QCOMPARE(FServer->LastPath(), QStringLiteral("/tests.json"));
+
+    QVERIFY(client->Download(TFirebaseDownloadContentType::Test, key));
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.FFinishes.size(), 2, CEventWait);
+    QCOMPARE(recorder.FFinishes.at(1).FResult, TFirebaseTestResult::OK);
+    TTest downloaded(recorder.FFinishes.at(1).FData);
+    QCOMPARE(downloaded.Title(), test->Title());
+    QCOMPARE(downloaded.Count(), 1);
+
+    QVERIFY(client->Download(TFirebaseDownloadContentType::Test, QStringLiteral("unknown")));
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.FFinishes.size(), 3, CEventWait);
+    QCOMPARE(recorder.FFinishes.at(2).FResult, TFirebaseTestResult::NotFound);
+    QVERIFY(recorder.FFinishes.at(2).FData.isEmpty());
+}
+
+void TestFirebase::updateKeepsId()
+{
+    auto client = NewClient();
+    TRecorder recorder;
+    recorder.Attach(*client);
+    auto test = SmallTest(QStringLiteral("Первый"));
+    test->SetID(QStringLiteral("-NexistingKey0000001"));
+    test->SetNeedUpdateAtFirebase(false);
+    QVERIFY(client->Update(*test));
+    QVERIFY(test->NeedUpdateAtFirebase());
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.FFinishes.size(), 1, CEventWait);
+    QCOMPARE(recorder.FFinishes.at(0).FResult, TFirebaseTestResult::OK);
+    QCOMPARE(recorder.FFinishes.at(0).FData, test->ID());
+    QCOMPARE(FServer->LastMethod(), QStringLiteral("PUT"));
+    QCOMPARE(FServer->Value(QStringLiteral("tests/-NexistingKey0000001")), test->ToString().toUtf8());
+
+    test->SetTitle(QStringLiteral("Второй"));
+    QVERIFY(client->Update(*test));
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.FFinishes.size(), 2, CEventWait);
+    QCOMPARE(recorder.FFinishes.at(1).FData, test->ID());
+    QCOMPARE(TTest(QString::fromUtf8(FServer->Value(QStringLiteral("tests/-NexistingKey0000001")))).Title(),
+             QStringLiteral("Второй"));
+}
+
+void TestFirebase::resultsRoundTrip()
+{
+    auto client = NewClient();
+    TRecorder recorder;
+    recorder.Attach(*client);
+    QVERIFY(client->Download(TFirebaseDownloadContentType::Results, QStringLiteral("T1")));
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.FFinishes.size(), 1, CEventWait);
+    QCOMPARE(recorder.FFinishes.at(0).FResult, TFirebaseTestResult::NotFound);
+
+    TTestResult result;
+    result.SetTestID(QStringLiteral("T1"));
+    result.SetDeviceID(QStringLiteral("device"));
+    QVERIFY(client->Upload(result));
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.FFinishes.size(), 2, CEventWait);
+    QCOMPARE(recorder.FFinishes.at(1).FResult, TFirebaseTestResult::OK);
+    const QString key = recorder.FFinishes.at(1).FData;
+
+    result.SetID(key);
+    QVERIFY(client->Update(result));
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.FFinishes.size(), 3, CEventWait);
+    QCOMPARE(recorder.FFinishes.at(2).FData, key);
+    QCOMPARE(FServer->LastPath(), QStringLiteral("/results/T1/%1.json").arg(key));
+
+    QVERIFY(client->Download(TFirebaseDownloadContentType::Results, QStringLiteral("T1")));
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.FFinishes.size(), 4, CEventWait);
+    QCOMPARE(recorder.FFinishes.at(3).FResult, TFirebaseTestResult::OK);
+    QVERIFY(recorder.FFinishes.at(3).FData.contains(key));
+    QCOMPARE(recorder.FStarts, 2);
+}
+
+void TestFirebase::wrongSecretIsRefused()
+{
+    const QString wrong = QStringLiteral("WrongSecretValue");
+    auto client = NewClient(wrong);
+    TRecorder recorder;
+    recorder.Attach(*client);
+    QVERIFY(client->Download(TFirebaseDownloadContentType::Results, QStringLiteral("T1")));
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.FFinishes.size(), 1, CEventWait);
+    QCOMPARE(recorder.FFinishes.at(0).FResult, TFirebaseTestResult::Error);
+    QVERIFY(recorder.FFinishes.at(0).FData.isEmpty());
+    QVERIFY(client->ErrorText().contains(QLatin1String("401")));
+    QVERIFY(!client->ErrorText().contains(wrong));
+}
+
+void TestFirebase::secretIsPercentEncoded()
+{
+    auto client = NewClient();
+    TRecorder recorder;
+    recorder.Attach(*client);
+    QVERIFY(client->Download(TFirebaseDownloadContentType::Results, QStringLiteral("T1")));
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.FFinishes.size(), 1, CEventWait);
+    QCOMPARE(recorder.FFinishes.at(0).FResult, TFirebaseTestResult::NotFound);
+    QCOMPARE(FServer->LastRawQuery(), "auth=" + QUrl::toPercentEncoding(CSecret));
+}
+
+void TestFirebase::invalidKeys_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::newRow("empty") << QString();
+    for (const char *bad : {".", "$", "#", "[", "]", "/", "?", "%", ",", " ", "\t", "\n", "\x01", "\x7f"})
+        QTest::addRow("with %x", uint(uchar(*bad)))
+            << QStringLiteral("ab") + QLatin1String(bad) + QStringLiteral("cd");
+    QTest::newRow("no-break space") << QStringLiteral("a\u00a0b");
+    QTest::newRow("769 bytes") << QString(384, QChar(0x044f)) + QLatin1Char('x');
+}
+
+void TestFirebase::invalidKeys()
+{
+    QFETCH(QString, key);
+    QVERIFY(!TFirebaseTest::IsValidKey(key));
+    auto client = NewClient();
+    TRecorder recorder;
+    recorder.Attach(*client);
+    QVERIFY(!client->Download(TFirebaseDownloadContentType::Results, key));
+    QVERIFY(!client->ErrorText().isEmpty());
+    auto test = SmallTest(QStringLiteral("Тест"));
+    test->SetID(key);
+    QVERIFY(!client->Update(*test));
+    TTestResult result;
+    result.SetTestID(key);
+    QVERIFY(!client->Upload(result));
+    result.SetTestID(QStringLiteral("ok"));
+    result.SetID(key);
+    QVERIFY(!client->Update(result));
+    QVERIFY(!client->Busy());
+    QTest::qWait(200);
+    QCOMPARE(FServer->RequestCount(), 0);
+    QVERIFY(recorder.FFinishes.isEmpty());
+    QCOMPARE(recorder.FStarts, 0);
+}
+
+void TestFirebase::longestKeyIsValid()
+{
+    QVERIFY(TFirebaseTest::IsValidKey(QString(384, QChar(0x044f))));
+    QVERIFY(TFirebaseTest::IsValidKey(QStringLiteral("-Nabc_DEF-123")));
+}
+
+void TestFirebase::insecureUrlRefused_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::newRow("http remote name") << QStringLiteral("http://example.org");
+    QTest::newRow("http remote address") << QStringLiteral("http://10.0.0.1:8080");
+    QTest::newRow("ftp loopback") << QStringLiteral("ftp://127.0.0.1");
+    QTest::newRow("no scheme") << QStringLiteral("example.org");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("with query") << QStringLiteral("https://example.org/?x=1");
+}
+
+void TestFirebase::insecureUrlRefused()
+{
+    QFETCH(QString, url);
+    TFirebaseTest client(url, CSecret);
+    TRecorder recorder;
+    recorder.Attach(client);
+    QVERIFY(!client.Download(TFirebaseDownloadContentType::Results, QStringLiteral("T1")));
+    QVERIFY(!client.ErrorText().isEmpty());
+    QVERIFY(!client.ErrorText().contains(CSecret));
+    QVERIFY(!client.Upload(*SmallTest(QStringLiteral("Тест"))));
+    QTest::qWait(100);
+    QVERIFY(recorder.FFinishes.isEmpty());
+    QCOMPARE(recorder.FStarts, 0);
+}
+
+void TestFirebase::oversizedPictureRefused()
+{
+    // Noise does not compress: its PNG text is well over 10 MB.
+    QImage noise(1900, 1900, QImage::Format_ARGB32);
+    for (int y = 0; y < noise.height(); ++y)
+        QRandomGenerator::global()->fillRange(reinterpret_cast<quint32 *>(noise.scanLine(y)), noise.width());
+    auto test = SmallTest(QStringLiteral("Большой"));
+    auto question = std::make_unique<TQuestion>();
+    question->SetImage(noise);
+    test->Add(std::move(question));
+
+    auto client = NewClient();
+    TRecorder recorder;
+    recorder.Attach(*client);
+    QVERIFY(!client->Upload(*test));
+    QVERIFY(client->ErrorText().contains(QStringLiteral("вопроса 2")));
+    QTest::qWait(200);
+    QCOMPARE(FServer->RequestCount(), 0);
+    QVERIFY(recorder.FFinishes.isEmpty());
+}
+
+void TestFirebase::oneRequestAtATime()
+{
+    FServer->SetFault(TFakeFault::NoAnswer);
+    auto client = NewClient();
+    TRecorder recorder;
+    recorder.Attach(*client);
+    QVERIFY(client->Download(TFirebaseDownloadContentType::Results, QStringLiteral("T1")));
+    QVERIFY(!client->Download(TFirebaseDownloadContentType::Results, QStringLiteral("T2")));
+    QVERIFY(!client->Upload(*SmallTest(QStringLiteral("Тест"))));
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.FFinishes.size(), 1, CEventWait);
+    QTest::qWait(200);
+    QCOMPARE(recorder.FFinishes.size(), 1);
+    QCOMPARE(FServer->RequestCount(), 1);
+}
+
+void TestFirebase::abortDuringRequest()
+{
+    FServer->SetFault(TFakeFault::NoAnswer);
+    auto client = NewClient();
+    client->SetTransferTimeout(TFirebaseTest::CDefaultTransferTimeout);
+    TRecorder recorder;
+    recorder.Attach(*client);
+    QVERIFY(client->Download(TFirebaseDownloadContentType::Results, QStringLiteral("T1")));
+    QTRY_COMPARE_WITH_TIMEOUT(FServer->RequestCount(), 1, CEventWait);
+    client->Abort();
+    QVERIFY(recorder.FFinishes.isEmpty()); // never inside the call
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.FFinishes.size(), 1, CEventWait);
+    QTest::qWait(300);
+    QCOMPARE(recorder.FFinishes.size(), 1);
+    QCOMPARE(recorder.FFinishes.at(0).FResult, TFirebaseTestResult::Cancel);
+    QVERIFY(recorder.FFinishes.at(0).FData.isEmpty());
+}
+
+void TestFirebase::cancelFlagStopsTransfer()
+{
+    FServer->SetValue(QStringLiteral("tests/K1"), QByteArray(4000, ' ') + "{}");
+    FServer->SetFault(TFakeFault::Trickle);
+    FServer->SetTrickle(200, 100);
+    auto client = NewClient();
+    TRecorder recorder;
+    recorder.Attach(*client);
+    QVERIFY(client->Download(TFirebaseDownloadContentType::Test, QStringLiteral("K1")));
+    QTRY_VERIFY_WITH_TIMEOUT(!recorder.FProgress.isEmpty(), CEventWait);
+    client->SetCancel(true);
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.FFinishes.size(), 1, CEventWait);
+    QTest::qWait(300);
+    QCOMPARE(recorder.FFinishes.size(), 1);
+    QCOMPARE(recorder.FFinishes.at(0).FResult, TFirebaseTestResult::Cancel);
+}
+
+void TestFirebase::abortFromProgress()
+{
+    FServer->SetValue(QStringLiteral("tests/K1"), QByteArray(4000, ' ') + "{}");
+    FServer->SetFault(TFakeFault::Trickle);
+    FServer->SetTrickle(200, 100);
+    auto client = NewClient();
+    TRecorder recorder;
+    recorder.Attach(*client);
+    int reports = 0;
+    client->SetOnProgress([&reports](TFirebaseTest *, qint64, qint64, qint64, qint64, qint64, bool &AAbort) {
+        AAbort = ++reports == 2;
+    });
+    QVERIFY(client->Download(TFirebaseDownloadContentType::Test, QStringLiteral("K1")));
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.FFinishes.size(), 1, CEventWait);
+    QTest::qWait(300);
+    QCOMPARE(recorder.FFinishes.size(), 1);
+    QCOMPARE(recorder.FFinishes.at(0).FResult, TFirebaseTestResult::Cancel);
+    QCOMPARE(reports, 2);
+}
+
+void TestFirebase::destructionDuringRequest()
+{
+    FServer->SetFault(TFakeFault::Trickle);
+    FServer->SetTrickle(8, 100);
+    TRecorder recorder;
+    {
+        auto client = NewClient();
+        recorder.Attach(*client);
+        QVERIFY(client->Upload(*SmallTest(QStringLiteral("Тест"))));
+        QTRY_COMPARE_WITH_TIMEOUT(FServer->RequestCount(), 1, CEventWait);
+        client->SetCancel(true);
+    }
+    QTest::qWait(1500);
+    QVERIFY(recorder.FFinishes.isEmpty());
+}
+
+void TestFirebase::destructionInFinishHandler()
+{
+    auto *client = NewClient().release();
+    int finishes = 0;
+    client->SetOnFinish([&finishes](TFirebaseTest *ASender, TFirebaseTestResult, const QString &) {
+        ++finishes;
+        delete ASender; // a dialog that closes on the outcome
+    });
+    QVERIFY(client->Download(TFirebaseDownloadContentType::Results, QStringLiteral("T1")));
+    QTRY_COMPARE_WITH_TIMEOUT(finishes, 1, CEventWait);
+    QTest::qWait(200);
+    QCOMPARE(finishes, 1);
+}
+
+void TestFirebase::progressValues()
+{
+    auto client = NewClient();
+    TRecorder recorder;
+    recorder.Attach(*client);
+    auto test = SmallTest(QStringLiteral("Прогресс"));
+    test->SetID(QStringLiteral("P1"));
+    const qint64 body = test->ToString().toUtf8().size();
+    QVERIFY(client->Update(*test));
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.FFinishes.size(), 1, CEventWait);
+    QVERIFY(!recorder.FProgress.isEmpty());
+    double last = 0;
+    for (const TProgress &p : recorder.FProgress) {
+        QCOMPARE(p.FEnd, -1);
+        QVERIFY(p.FStart == 0 || p.FStart == body);
+        QVERIFY(p.FLength > 0);
+        const double percent = double(p.FStart + p.FRead) / double(p.FLength) * 100;
+        QVERIFY(percent >= last && percent <= 100);
+        last = percent;
+    }
+    QCOMPARE(last, 100.0); // the echoed answer completes the bar
+
+    recorder.FProgress.clear();
+    QVERIFY(client->Download(TFirebaseDownloadContentType::Test, QStringLiteral("P1")));
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.FFinishes.size(), 2, CEventWait);
+    QVERIFY(!recorder.FProgress.isEmpty());
+    for (const TProgress &p : recorder.FProgress) {
+        QCOMPARE(p.FStart, -1);
+        QCOMPARE(p.FEnd, -1);
+        QCOMPARE(p.FLength, body);
+    }
+    QCOMPARE(recorder.FProgress.last().FRead, body);
+}
+
+QTEST_GUILESS_MAIN(TestFirebase)
+#include "tst_firebase.moc"

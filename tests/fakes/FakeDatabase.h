@@ -1,0 +1,86 @@
+#pragma once
+
+// A small stand-in for the cloud database's REST interface on 127.0.0.1, with faults on
+// demand. Values are kept by path ("tests/<key>"); GET of a folder assembles its children.
+
+#include <QByteArray>
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QTcpServer>
+#include <QUrl>
+
+class QTcpSocket;
+
+enum class TFakeFault {
+    None,
+    NoAnswer, // reads the request, never answers
+    Trickle,  // sends the head, then the body in small pieces, one per trickle interval
+    Status500,
+    EmptyBody,
+    NullBody,
+    NotJson,
+    Oversized,         // a body of OversizeBytes with its Content-Length
+    OversizedNoLength, // the same without a length, ended by closing the connection
+    CutMidBody         // announces the whole body, sends half and closes
+};
+
+class TFakeDatabase : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TFakeDatabase(const QString &ASecret, QObject *AParent = nullptr);
+
+    bool Listen(); // any free port on 127.0.0.1
+    QUrl RootUrl() const;
+
+    void SetFault(TFakeFault AFault) { FFault = AFault; }
+    void SetOversizeBytes(qint64 ABytes) { FOversizeBytes = ABytes; }
+    void SetTrickle(int AChunkBytes, int AIntervalMs)
+    {
+        FTrickleChunk = AChunkBytes;
+        FTrickleInterval = AIntervalMs;
+    }
+
+    int RequestCount() const { return FRequestCount; }
+    QString LastMethod() const { return FLastMethod; }
+    QString LastPath() const { return FLastPath; }
+    QByteArray LastRawQuery() const { return FLastRawQuery; }
+    QByteArray LastBody() const { return FLastBody; }
+
+    QByteArray Value(const QString &APath) const { return FValues.value(APath); }
+    void SetValue(const QString &APath, const QByteArray &AValue) { FValues.insert(APath, AValue); }
+
+private:
+    struct TAnswer
+    {
+        int FStatus = 200;
+        QByteArray FBody;
+    };
+
+    void Accept();
+    void Read(QTcpSocket *ASocket);
+    void Serve(QTcpSocket *ASocket, const QByteArray &AMethod, const QByteArray &ATarget,
+               const QByteArray &ABody);
+    TAnswer Answer(const QByteArray &AMethod, const QString &APath, const QByteArray &ABody);
+    QByteArray Get(const QString &APath) const;
+    void Write(QTcpSocket *ASocket, const TAnswer &AAnswer);
+    void Trickle(QTcpSocket *ASocket, const QByteArray &AData);
+    QString NewKey();
+
+    QTcpServer FServer;
+    QString FSecret;
+    TFakeFault FFault = TFakeFault::None;
+    qint64 FOversizeBytes = 2 * 1024 * 1024;
+    int FTrickleChunk = 4;
+    int FTrickleInterval = 200;
+    int FRequestCount = 0;
+    quint64 FKeyCounter = 0;
+    QString FLastMethod;
+    QString FLastPath;
+    QByteArray FLastRawQuery;
+    QByteArray FLastBody;
+    QHash<QString, QByteArray> FValues;
+    QHash<QTcpSocket *, QByteArray> FBuffers;
+};
