@@ -2,14 +2,17 @@
 // Data goes to stdout as UTF-8, messages to stderr. Exit codes: 0 success, 1 bad input
 // or a failed write, 2 wrong usage.
 
+#include "Data/AccessQrCode.h"
 #include "Data/Consts.h"
 #include "Data/DataError.h"
+#include "Data/DatabaseSettings.h"
 #include "Data/FileVersion.h"
 #include "Data/LibraryMessages.h"
 #include "Data/QtTranslations.h"
 #include "Data/SharedRandom.h"
 #include "Data/TestHtml.h"
 #include "Data/Testing.h"
+#include "Data/TestingFirebase.h"
 #include "Data/TestingResults.h"
 #include "Data/TimeStamps.h"
 
@@ -103,6 +106,10 @@ const QString Usage = uR"(Использование:
       --variants N   N вариантов (от 1 до 100), каждый в своём случайном
                      порядке и с новой страницы; к заголовку добавляется
                      «Вариант k», таблица варианта идёт сразу за ним.
+  examora-cli qr ВХОД.qzt ВЫХОД.png
+      QR-код доступа к загруженному тесту: ссылка для учеников (префикс
+      ссылки из настроек сервера и идентификатор теста), PNG. Тест без
+      идентификатора (не загружавшийся на сервер) - ошибка.
   examora-cli --help
       Эта справка.
   examora-cli --version
@@ -426,6 +433,29 @@ bool AsksForPdf(int argc, char *argv[])
 }
 #endif
 
+// ---- qr -------------------------------------------------------------------------------
+
+// The code the upload dialog shows for the test, saved as the dialog saves it.
+int RunQr(const TArguments &AArguments)
+{
+    ExpectOptions(AArguments, {});
+    ExpectFiles(AArguments, 2);
+    TTest test;
+    LoadTest(test, AArguments.Files[0]);
+    if (test.ID().isEmpty())
+        FailInput(u"у теста «%1» нет идентификатора: он не загружался на сервер"_s.arg(AArguments.Files[0]));
+    if (!TFirebaseTest::IsValidKey(test.ID()))
+        FailInput(u"идентификатор теста «%1» не годится для ссылки"_s.arg(test.ID()));
+    const QString link = AccessQrCode::AccessLink(TDatabaseSettings::Load().LinkPrefix(), test.ID());
+    const QImage image = AccessQrCode::QrImage(link);
+    if (image.isNull())
+        FailInput(u"ссылка «%1» не помещается в QR-код"_s.arg(link));
+    QString reason;
+    if (!AccessQrCode::SavePng(image, AArguments.Files[1], &reason))
+        FailInput(u"не удалось записать файл «%1»: %2"_s.arg(AArguments.Files[1], reason));
+    return ExitOk;
+}
+
 // ---- results --------------------------------------------------------------------------
 
 QString LocalTime(double AOle)
@@ -575,8 +605,8 @@ int Run(const QStringList &AArguments)
         return ExitOk;
     }
     static const std::map<QString, std::function<int(const TArguments &)>> commands{
-        {u"info"_s, RunInfo},       {u"convert"_s, RunConvert},
-        {u"results"_s, RunResults}, {u"export"_s, RunExport},
+        {u"info"_s, RunInfo},     {u"convert"_s, RunConvert}, {u"results"_s, RunResults},
+        {u"export"_s, RunExport}, {u"qr"_s, RunQr},
 #ifdef EXAMORA_PDF
         {u"pdf"_s, RunPdf},
 #endif

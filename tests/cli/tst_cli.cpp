@@ -1,4 +1,6 @@
 #include "CliRun.h"
+#include "Data/AccessQrCode.h"
+#include "Data/Testing.h"
 #include "TestFiles.h"
 #include <QBuffer>
 #include <QDir>
@@ -76,6 +78,8 @@ private slots:
 
     void help();
     void version();
+    void qrCode_data();
+    void qrCode();
     void usageErrors_data();
     void usageErrors();
     void info_data();
@@ -136,6 +140,47 @@ void TestCli::version()
     QCOMPARE(QString::fromUtf8(editor.readAllStandardOutput()),
              u"examora %1\n"_s.arg(QStringLiteral(EXAMORA_PROJECT_VERSION)));
 #endif
+}
+
+void TestCli::qrCode_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<bool>("writable");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("uploaded test") << u"-NexAmPle00000000001"_s << true << 0 << QString();
+    QTest::newRow("never uploaded") << QString() << true << 1 << u"нет идентификатора"_s;
+    QTest::newRow("identifier that is no key") << u"a/../b?x"_s << true << 1 << u"не годится"_s;
+    QTest::newRow("folder missing") << u"-NexAmPle00000000001"_s << false << 1 << u"не существует"_s;
+}
+
+void TestCli::qrCode()
+{
+    QFETCH(QString, id);
+    QFETCH(bool, writable);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+
+    TTest test;
+    test.SetID(id);
+    const QString input = FDir.filePath(u"qr.qzt"_s);
+    QVERIFY(test.SaveToFile(input));
+    const QString output = FDir.filePath(writable ? u"qr.png"_s : u"нет/qr.png"_s);
+    QFile::remove(output);
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"EXAMORA_LINK_PREFIX"_s, u"https://school.example/t/"_s);
+    const TRun run = RunCliIn(environment, {u"qr"_s, input, output});
+    QCOMPARE(run.ExitCode, exitCode);
+    if (exitCode != 0) {
+        QVERIFY2(run.Err.contains(message), qPrintable(run.Err));
+        QVERIFY(!QFile::exists(output));
+        return;
+    }
+    // The very picture the dialogs save for the link.
+    QCOMPARE(QImage(output).convertToFormat(QImage::Format_RGB32),
+             AccessQrCode::QrImage(u"https://school.example/t/"_s + id));
 }
 
 void TestCli::usageErrors_data()
