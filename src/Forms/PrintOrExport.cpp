@@ -307,10 +307,7 @@ void TfmPrintOrExport::showEvent(QShowEvent *AEvent)
 
 void TfmPrintOrExport::FormShow()
 {
-    if (cbMix->isChecked())
-        FTest->ShuffleQuestions(true);
-    else
-        FTest->Assign(*FTestOriginal);
+    ArrangeOrder();
     mmTestHeader->setPlainText(FTest->Title());
     cbMix->setChecked(FTest->Shuffle()); // a change redoes the order through cbMixChange
     RefreshPreview();
@@ -370,12 +367,18 @@ void TfmPrintOrExport::mmTestHeaderChangeTracking()
     RefreshPreview();
 }
 
-void TfmPrintOrExport::cbMixChange()
+// A new random order while cbMix is checked, the caller's order otherwise.
+void TfmPrintOrExport::ArrangeOrder()
 {
     if (cbMix->isChecked())
         FTest->ShuffleQuestions(true);
     else
         FTest->Assign(*FTestOriginal);
+}
+
+void TfmPrintOrExport::cbMixChange()
+{
+    ArrangeOrder();
     RefreshPreview();
 }
 

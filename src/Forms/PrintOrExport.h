@@ -56,6 +56,7 @@ private:
     std::shared_ptr<const TTest> Snapshot() const; // for work on another thread
 
     void mmTestHeaderChangeTracking();
+    void ArrangeOrder();
     void cbMixChange();
     void cbTableChange();
     void cbTableAsFileChange();
