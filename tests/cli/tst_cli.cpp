@@ -62,10 +62,10 @@ const QByteArray ResultsJson =
 
 const QByteArray ResultsCsv =
     Bom +
-    "Фамилия;Имя;Группа;Начало;Окончание;Длительность;Оценка;Прервано;Устройство\r\n"
-    "Сидоров;Олег;7А;12:00:00 06.03.2024;12:41:05 06.03.2024;0:41:05;4;да;Galaxy Tab\r\n"
-    "Петров;Пётр;7Б;10:50:00 05.03.2024;11:00:00 05.03.2024;0:10:00;прервано;да;\"iPhone; \"\"SE\"\"\"\r\n"
-    "Иванова;\"Анна\nМария\";7Б;10:05:00 05.03.2024;10:25:30 05.03.2024;0:20:30;9;нет;Redmi Note 12\r\n";
+    "Фамилия;Имя;Группа;Начало;Окончание;Длительность;Оценка;Прервано;Устройство;ID устройства\r\n"
+    "Сидоров;Олег;7А;12:00:00 06.03.2024;12:41:05 06.03.2024;0:41:05;4;да;Galaxy Tab;dev-3\r\n"
+    "Петров;Пётр;7Б;10:50:00 05.03.2024;11:00:00 05.03.2024;0:10:00;прервано;да;\"iPhone; \"\"SE\"\"\";dev-2\r\n"
+    "Иванова;\"Анна\nМария\";7Б;10:05:00 05.03.2024;10:25:30 05.03.2024;0:20:30;9;нет;Redmi Note 12;dev-1\r\n";
 
 } // namespace
 
@@ -427,14 +427,14 @@ void TestCli::csvCellsNeverRunAsFormulas()
 {
     const QString fileName = FDir.filePath(u"formulas.json"_s);
     QVERIFY(WriteAll(fileName, "{\"k\":{\"surname\":\"=HYPERLINK(\\\"http://x\\\")\",\"name\":\"+1\","
-                               "\"group\":\"@g\",\"device\":\"-2\",\"started\":\"2024-03-05T10:00:00Z\","
+                               "\"group\":\"@g\",\"device\":\"-2\",\"deviceid\":\"=1\",\"started\":\"2024-03-05T10:00:00Z\","
                                "\"mark\":5}}"));
     const TRun run = RunCli({u"results"_s, fileName, u"--csv"_s});
     QCOMPARE(run.ExitCode, 0);
     const QList<QByteArray> lines = run.Out.split('\n');
     QVERIFY(lines.size() >= 2);
     QVERIFY2(lines[1].startsWith("\"'=HYPERLINK(\"\"http://x\"\")\";'+1;'@g;"), lines[1].constData());
-    QVERIFY2(lines[1].trimmed().endsWith(";'-2"), lines[1].constData());
+    QVERIFY2(lines[1].trimmed().endsWith(";'-2;'=1"), lines[1].constData());
     QVERIFY(lines[1].contains(";5;"));
 }
 
