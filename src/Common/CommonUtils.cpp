@@ -4,6 +4,7 @@
 
 #include <QAbstractScrollArea>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
@@ -96,4 +97,15 @@ QScrollBar *FindScrollBar(QAbstractScrollArea *AListView)
         return nullptr;
     QScrollBar *bar = AListView->verticalScrollBar();
     return bar && bar->isVisibleTo(AListView) ? bar : nullptr;
+}
+
+QString LocateProgramFile(const QString &AAppDir, const QString &AName)
+{
+    const QDir appDir(AAppDir);
+    for (const QString &candidate :
+         {appDir.filePath(AName), appDir.filePath(QStringLiteral("../share/examora/") + AName)}) {
+        if (QFileInfo(candidate).isFile())
+            return QDir::cleanPath(candidate);
+    }
+    return QString();
 }

@@ -36,5 +36,10 @@ QIcon IconFromImage(const QImage &AImage);
 // True when the desktop accepted the request. AFile must not be empty.
 bool ShellExecuteFile(const QString &AFile);
 
+// A file the program ships, such as the manual: beside the executable in AAppDir (a build or a
+// portable copy), else in the installed share folder (AAppDir/../share/examora). Empty when
+// neither holds it.
+QString LocateProgramFile(const QString &AAppDir, const QString &AName);
+
 // The list's vertical scroll bar when it is shown, else nullptr.
 QScrollBar *FindScrollBar(QAbstractScrollArea *AListView);

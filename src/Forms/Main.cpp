@@ -3,6 +3,7 @@
 #include "Common/CommonUtils.h"
 #include "Common/Dialogs.h"
 #include "Common/FormHelper.h"
+#include "Common/TextFieldKeys.h"
 #include "Common/UiGuards.h"
 #include "Data/Consts.h"
 #include "Data/DataError.h"
@@ -13,11 +14,13 @@
 #include "Forms/RecentFilesView.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
@@ -137,6 +140,18 @@ void TfmMain::showEvent(QShowEvent *AEvent)
     }
 }
 
+bool TfmMain::event(QEvent *AEvent)
+{
+    // A shortcut's override reaches the window when the focused field did not take the keys
+    // itself; a field's editing keys (Ctrl+Delete: the next word) still belong to the field.
+    if (AEvent->type() == QEvent::ShortcutOverride
+        && TextFieldClaimsKey(QApplication::focusWidget(), static_cast<QKeyEvent *>(AEvent))) {
+        AEvent->accept();
+        return true;
+    }
+    return QMainWindow::event(AEvent);
+}
+
 void TfmMain::closeEvent(QCloseEvent *AEvent)
 {
     if (AskSaveChanges())
@@ -220,8 +235,8 @@ void TfmMain::actAboutExecute()
 
 void TfmMain::actHelpExecute()
 {
-    const QString manual = QDir(QCoreApplication::applicationDirPath()).filePath(MainTexts::HelpFileName);
-    if (!QFileInfo::exists(manual))
+    const QString manual = LocateProgramFile(QCoreApplication::applicationDirPath(), MainTexts::HelpFileName);
+    if (manual.isEmpty())
         Dialogs::ShowError(this, MainTexts::HelpNotFound);
     else if (!ShellExecuteFile(manual))
         Dialogs::ShowError(this, MainTexts::HelpOpenFailed);
@@ -236,9 +251,9 @@ bool TfmMain::AskSaveChanges()
         return true;
     switch (Dialogs::AskYesNoCancel(this, MainTexts::AskSaveChanges)) {
     case TMsgAnswer::Yes:
-        // Going on after a cancelled save dialog is intended; after a failed write it would
-        // throw the edits away.
-        return SaveDocument(FDefaultFileName, MainTexts::SaveDialogTitle) != TSaveOutcome::Failed;
+        // "Да" means keep the work: a cancelled save dialog or a failed write stops the command
+        // like "Отмена", so nothing is thrown away.
+        return SaveDocument(FDefaultFileName, MainTexts::SaveDialogTitle) == TSaveOutcome::Saved;
     case TMsgAnswer::No:
         return true;
     default:
@@ -424,8 +439,12 @@ void TfmMain::RecentMenuItemClick(QAction *AItem)
         if (!item)
             return;
         const int position = int(miRecent->actions().indexOf(item.data()));
-        if (position >= 0 && position < FSettings->Count())
-            OpenTest(FSettings->Items(position)->File());
+        if (position < 0 || position >= FSettings->Count())
+            return;
+        // The question may rebuild the menu, so the path is taken before it is asked.
+        const QString fileName = FSettings->Items(position)->File();
+        if (AskSaveChanges())
+            OpenTest(fileName);
     });
 }
 

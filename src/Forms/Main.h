@@ -37,6 +37,7 @@ public:
     const TTest &Test() const { return *FTest; }
 
 protected:
+    bool event(QEvent *AEvent) override;
     void showEvent(QShowEvent *AEvent) override;
     void closeEvent(QCloseEvent *AEvent) override;
 

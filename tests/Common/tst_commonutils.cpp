@@ -7,6 +7,8 @@
 #include "Data/DataError.h"
 
 #include <QDesktopServices>
+#include <QDir>
+#include <QFile>
 #include <QIcon>
 #include <QListWidget>
 #include <QMessageBox>
@@ -102,6 +104,7 @@ private slots:
     void setFormMinSize();
     void fixFormMinSize();
     void findScrollBar();
+    void locateProgramFile();
 
     void shellExecuteFile_data();
     void shellExecuteFile();
@@ -558,6 +561,29 @@ int main(int argc, char **argv)
     QTEST_SET_MAIN_SOURCE_PATH
     tst_CommonUtils test;
     return QTest::qExec(&test, argc, argv);
+}
+
+void tst_CommonUtils::locateProgramFile()
+{
+    // A build keeps the manual beside the executable; an installed copy in share/examora.
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QDir dir(root.path());
+    QVERIFY(dir.mkpath(QStringLiteral("usr/bin")) && dir.mkpath(QStringLiteral("usr/share/examora")));
+    const QString bin = dir.filePath(QStringLiteral("usr/bin"));
+    QCOMPARE(LocateProgramFile(bin, QStringLiteral("Manual.pdf")), QString());
+
+    const QString installed = dir.filePath(QStringLiteral("usr/share/examora/Manual.pdf"));
+    QVERIFY(QFile(installed).open(QIODevice::WriteOnly));
+    QCOMPARE(LocateProgramFile(bin, QStringLiteral("Manual.pdf")), installed);
+
+    const QString beside = dir.filePath(QStringLiteral("usr/bin/Manual.pdf"));
+    QVERIFY(QFile(beside).open(QIODevice::WriteOnly));
+    QCOMPARE(LocateProgramFile(bin, QStringLiteral("Manual.pdf")), beside);
+
+    // A folder of that name is no manual.
+    QVERIFY(QFile::remove(beside) && dir.mkpath(QStringLiteral("usr/bin/Manual.pdf")));
+    QCOMPARE(LocateProgramFile(bin, QStringLiteral("Manual.pdf")), installed);
 }
 
 #include "tst_commonutils.moc"

@@ -347,8 +347,9 @@ void TestMainWindow::unsavedChangesQuestion_data()
         const QByteArray c = command.toLatin1();
         QTest::newRow((c + ", yes, saved").constData())
             << command << TMsgAnswer::Yes << "s.qzt" << true << true;
+        // The teacher said Yes to keeping the work: a cancelled save dialog keeps it too.
         QTest::newRow((c + ", yes, dialog cancelled").constData())
-            << command << TMsgAnswer::Yes << "" << true << false;
+            << command << TMsgAnswer::Yes << "" << false << false;
         QTest::newRow((c + ", no").constData()) << command << TMsgAnswer::No << "" << true << false;
         QTest::newRow((c + ", cancel").constData()) << command << TMsgAnswer::Cancel << "" << false << false;
     }
@@ -505,9 +506,20 @@ void TestMainWindow::recentMenuOpensAfterDelay()
     QVERIFY(Kit::WriteSimpleTest(Path("b.qzt"), "B", "b", 3));
     w.OpenTest(Path("a.qzt"));
     w.OpenTest(Path("b.qzt"));
-    EditFirstQuestion(w); // no question: a recent file replaces the document
+    // Edits are not thrown away: the recent file asks first, and "Отмена" keeps them.
+    EditFirstQuestion(w, QStringLiteral("edited"));
+    DialogsTestHook::PushAnswer(TMsgAnswer::Cancel);
+    Kit::Control<QMenu>(w, "miRecent")->actions().at(1)->trigger();
+    QStringList messages; // the question comes after the menu's delay
+    QTRY_VERIFY(!(messages += DialogsTestHook::TakeMessages()).isEmpty());
+    QCOMPARE(messages, QStringList{AskSave});
+    QCOMPARE(w.windowTitle(), QStringLiteral("Examora - b.qzt [не сохранено]"));
+    QCOMPARE(Kit::Frame(w, 0)->GetQuestion(), QStringLiteral("editedb 1"));
+
+    DialogsTestHook::PushAnswer(TMsgAnswer::No);
     Kit::Control<QMenu>(w, "miRecent")->actions().at(1)->trigger();
     QTRY_COMPARE(w.windowTitle(), QStringLiteral("Examora - a.qzt"));
+    QCOMPARE(DialogsTestHook::TakeMessages(), QStringList{AskSave});
     QCOMPARE(Kit::QuestionCount(w), 1);
     QCOMPARE(RecentListRows(w, TRecentFilesModel::FileRole), (QStringList{Path("a.qzt"), Path("b.qzt")}));
 }

@@ -8,6 +8,8 @@
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QPointer>
@@ -68,6 +70,7 @@ private slots:
     void deleteActiveTabRules_data();
     void deleteActiveTabRules();
     void deleteAnsweredNo();
+    void textFieldsKeepTheirEditingKeys();
     void lastQuestionIsEmptiedNotRemoved_data();
     void lastQuestionIsEmptiedNotRemoved();
     void duplicateCopiesRightAfter();
@@ -220,6 +223,37 @@ void TestQuestionTabs::deleteActiveTabRules()
     QCOMPARE(Kit::Frame(w, Kit::Tabs(w)->currentIndex())->GetQuestion(), activeAfter);
     QCOMPARE(Kit::Captions(w), Numbered(3));
     QVERIFY(!Questions(w).contains(QStringLiteral("q %1").arg(deleted + 1)));
+}
+
+void TestQuestionTabs::textFieldsKeepTheirEditingKeys()
+{
+    // Ctrl+Delete in the question or an answer deletes the next word, not the question.
+    TfmMain &w = *FWindow;
+    MakeDocument(2);
+    auto *memo = Kit::Frame(w, 0)->findChild<QPlainTextEdit *>(QStringLiteral("mmQuestion"));
+    auto *answer = Kit::Frame(w, 0)->findChild<QLineEdit *>();
+    QVERIFY(memo && answer);
+    for (QWidget *field : std::initializer_list<QWidget *>{memo, answer}) {
+        field->setFocus();
+        QTRY_VERIFY(field->hasFocus());
+        if (field == memo) {
+            memo->setPlainText(QStringLiteral("one two"));
+            memo->moveCursor(QTextCursor::Start);
+        } else {
+            answer->setText(QStringLiteral("one two"));
+            answer->setCursorPosition(0);
+        }
+        QTest::keyClick(field, Qt::Key_Delete, Qt::ControlModifier);
+        const QString text = field == memo ? memo->toPlainText() : answer->text();
+        QVERIFY2(text.endsWith(QStringLiteral("two")) && !text.contains(QStringLiteral("one")), qPrintable(text));
+        QCOMPARE(DialogsTestHook::TakeMessages(), QStringList());
+        QCOMPARE(Kit::QuestionCount(w), 2);
+    }
+    // Elsewhere the keys are the command's again.
+    Kit::Tabs(w)->setFocus();
+    DialogsTestHook::PushAnswer(TMsgAnswer::No);
+    QTest::keyClick(&w, Qt::Key_Delete, Qt::ControlModifier);
+    QCOMPARE(DialogsTestHook::TakeMessages(), QStringList{AskDelete});
 }
 
 void TestQuestionTabs::deleteAnsweredNo()
