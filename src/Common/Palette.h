@@ -14,6 +14,7 @@ inline const QColor Text(0xFF212121);          // text the program draws or colo
 inline const QColor SecondaryText(0xFF757575); // a file's path under its title
 inline const QColor HoverFill(0xFFF2F2F2);     // a list row under the pointer
 inline const QColor SelectedFill(0xFFE5E5E5);  // the selected list row
+inline const QColor FocusFrame(0xFF3C4447);    // the keyboard's place on a tile or a list row
 inline const QColor AboutFill(0xFF3C4447);     // the About window behind its picture
 inline const QColor OnDarkText(0xFFFFFFFF);    // text and tile borders on the dark About window
 inline const QColor OnDarkPressed = QColor::fromRgba(0x10FFFFFF); // a tile held down, on the About window

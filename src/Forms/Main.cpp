@@ -13,6 +13,7 @@
 #include "Forms/QuestionTabs.h"
 #include "Forms/RecentFilesView.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -150,6 +151,20 @@ bool TfmMain::event(QEvent *AEvent)
         return true;
     }
     return QMainWindow::event(AEvent);
+}
+
+bool TfmMain::eventFilter(QObject *AWatched, QEvent *AEvent)
+{
+    // Enter on the start page's recent list opens the file the arrows chose.
+    if (AEvent->type() == QEvent::KeyPress && AWatched->objectName() == QLatin1String("lvStartReopen")) {
+        const int key = static_cast<QKeyEvent *>(AEvent)->key();
+        auto *list = static_cast<QAbstractItemView *>(AWatched);
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && list->currentIndex().isValid()) {
+            StartReopenClick(list->currentIndex());
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(AWatched, AEvent);
 }
 
 void TfmMain::closeEvent(QCloseEvent *AEvent)

@@ -275,9 +275,12 @@ QWidget *TfmMain::CreateStartPage()
         connect(startTile, &TStartTile::clicked, AAction, &QAction::trigger);
         return startTile;
     };
-    row->addWidget(tile("rctStartNew", MainTexts::StartNewText, MainTexts::NewHint, "NEW_48", actNew));
+    TStartTile *rctStartNew = tile("rctStartNew", MainTexts::StartNewText, MainTexts::NewHint, "NEW_48", actNew);
+    TStartTile *rctStartOpen =
+        tile("rctStartOpen", MainTexts::StartOpenText, MainTexts::OpenHint, "OPEN_48", actOpen);
+    row->addWidget(rctStartNew);
     row->addStretch(1);
-    row->addWidget(tile("rctStartOpen", MainTexts::StartOpenText, MainTexts::OpenHint, "OPEN_48", actOpen));
+    row->addWidget(rctStartOpen);
     column->addWidget(buttons);
 
     auto *reopen = new QWidget(content);
@@ -290,7 +293,8 @@ QWidget *TfmMain::CreateStartPage()
     auto *lvStartReopen = new QListView(reopen);
     lvStartReopen->setObjectName(QStringLiteral("lvStartReopen"));
     lvStartReopen->setFrameShape(QFrame::NoFrame);
-    lvStartReopen->setFocusPolicy(Qt::NoFocus);
+    lvStartReopen->setFocusPolicy(Qt::TabFocus); // arrows choose a file, Enter opens it
+    lvStartReopen->installEventFilter(this);
     lvStartReopen->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     lvStartReopen->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     lvStartReopen->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -303,6 +307,8 @@ QWidget *TfmMain::CreateStartPage()
     lvStartReopen->setModel(FRecentModel);
     lvStartReopen->setItemDelegate(new TRecentFileDelegate(lvStartReopen));
     connect(lvStartReopen, &QListView::clicked, this, &TfmMain::StartReopenClick);
+    setTabOrder(rctStartNew, rctStartOpen);
+    setTabOrder(rctStartOpen, lvStartReopen);
     auto *listBox = new QVBoxLayout();
     listBox->setContentsMargins(1, 0, 1, 1);
     listBox->addWidget(lvStartReopen);

@@ -76,6 +76,11 @@ void TRecentFileDelegate::paint(QPainter *APainter, const QStyleOptionViewItem &
         APainter->fillRect(row, Palette::SelectedFill);
     else if (AOption.state & QStyle::State_MouseOver)
         APainter->fillRect(row, Palette::HoverFill);
+    // The keyboard's row, while the list has the focus.
+    if ((AOption.state & QStyle::State_HasFocus) && (AOption.state & QStyle::State_Active)) {
+        APainter->setPen(QPen(Palette::FocusFrame, 1, Qt::DotLine));
+        APainter->drawRect(QRectF(row).adjusted(1.5, 1.5, -1.5, -1.5));
+    }
 
     const QImage icon = AIndex.data(Qt::DecorationRole).value<QImage>();
     if (!icon.isNull()) {

@@ -2,6 +2,7 @@
 
 #include "Common/Palette.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -18,6 +19,7 @@ TStartTile::TStartTile(const QString &AText, QWidget *AParent) : QWidget(AParent
     setFixedSize(TileWidth, TileHeight);
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
+    setFocusPolicy(Qt::TabFocus);
 }
 
 void TStartTile::SetImage(const QImage &AImage)
@@ -33,6 +35,11 @@ void TStartTile::paintEvent(QPaintEvent *)
     painter.setPen(QPen(Palette::Line, 1));
     painter.setBrush(FPressed ? QBrush(Palette::ActiveFill) : QBrush(Qt::NoBrush));
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 2, 2);
+    if (hasFocus()) {
+        painter.setPen(QPen(Palette::FocusFrame, 1, Qt::DotLine));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(3.5, 3.5, -3.5, -3.5), 2, 2);
+    }
 
     // The image sits in the middle of the space above the caption.
     const QRect textRect(TextMargin, height() - TextMargin - TextHeight, width() - 2 * TextMargin,
@@ -66,6 +73,51 @@ void TStartTile::leaveEvent(QEvent *AEvent)
 {
     SetPressed(false);
     QWidget::leaveEvent(AEvent);
+}
+
+void TStartTile::keyPressEvent(QKeyEvent *AEvent)
+{
+    switch (AEvent->key()) {
+    case Qt::Key_Space:
+        // Like a button: the tile looks held while Space is down and acts when it comes up.
+        if (!AEvent->isAutoRepeat())
+            SetPressed(true);
+        AEvent->accept();
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        AEvent->accept();
+        emit clicked();
+        return;
+    default:
+        QWidget::keyPressEvent(AEvent);
+    }
+}
+
+void TStartTile::keyReleaseEvent(QKeyEvent *AEvent)
+{
+    if (AEvent->key() != Qt::Key_Space || AEvent->isAutoRepeat()) {
+        QWidget::keyReleaseEvent(AEvent);
+        return;
+    }
+    AEvent->accept();
+    if (FPressed) {
+        SetPressed(false);
+        emit clicked();
+    }
+}
+
+void TStartTile::focusInEvent(QFocusEvent *AEvent)
+{
+    update();
+    QWidget::focusInEvent(AEvent);
+}
+
+void TStartTile::focusOutEvent(QFocusEvent *AEvent)
+{
+    SetPressed(false);
+    update();
+    QWidget::focusOutEvent(AEvent);
 }
 
 void TStartTile::SetPressed(bool AValue)

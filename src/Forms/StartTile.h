@@ -1,7 +1,8 @@
 #pragma once
 
 // A tile of the start page: a bordered box with a big image and a caption below it that
-// fills while a mouse button is held on it and reports a click like a button.
+// fills while a mouse button (or Space) is held on it and reports a click like a button. It takes
+// the focus with Tab and shows a focus frame then; Enter or Space activates it.
 
 #include <QImage>
 #include <QString>
@@ -27,6 +28,10 @@ protected:
     void mousePressEvent(QMouseEvent *AEvent) override;
     void mouseReleaseEvent(QMouseEvent *AEvent) override;
     void leaveEvent(QEvent *AEvent) override;
+    void keyPressEvent(QKeyEvent *AEvent) override;
+    void keyReleaseEvent(QKeyEvent *AEvent) override;
+    void focusInEvent(QFocusEvent *AEvent) override;
+    void focusOutEvent(QFocusEvent *AEvent) override;
 
 private:
     void SetPressed(bool AValue);

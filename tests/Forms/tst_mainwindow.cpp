@@ -98,6 +98,7 @@ private slots:
     void helpWithoutManual();
     void buildSaveAndReadBack();
     void reopenFromStartPage();
+    void startPageFromTheKeyboard();
     void iconsFollowTheScreenScale();
     void pictureLimitHoldsThroughSaving();
 
@@ -656,6 +657,54 @@ void TestMainWindow::reopenFromStartPage()
     QCOMPARE(Kit::Tabs(*FWindow)->currentIndex(), 0);
     for (int i = 0; i < 2; ++i)
         QCOMPARE(Kit::Difference(*Kit::ReadFrame(*Kit::Frame(*FWindow, i)), *test[i]), QString());
+}
+
+void TestMainWindow::startPageFromTheKeyboard()
+{
+    QVERIFY(Kit::WriteSimpleTest(Path("a.qzt"), "A", "a", 1));
+    QVERIFY(Kit::WriteSimpleTest(Path("b.qzt"), "B", "b", 2));
+    FWindow->OpenTest(Path("a.qzt"));
+    FWindow->OpenTest(Path("b.qzt"));
+    FWindow.reset();
+    FWindow = Kit::ShowWindow();
+    TfmMain &w = *FWindow;
+    auto *tileNew = Kit::Control<QWidget>(w, "rctStartNew");
+    auto *tileOpen = Kit::Control<QWidget>(w, "rctStartOpen");
+    auto *list = Kit::Control<QListView>(w, "lvStartReopen");
+
+    // Tab walks the two tiles, then the list.
+    tileNew->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(tileNew->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QVERIFY(tileOpen->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QVERIFY(list->hasFocus());
+
+    // The arrows choose the second file, Enter opens it.
+    QCOMPARE(list->currentIndex().row(), 0);
+    QTest::keyClick(list, Qt::Key_Down);
+    QCOMPARE(list->currentIndex().row(), 1);
+    QTest::keyClick(list, Qt::Key_Return);
+    QTRY_COMPARE(w.windowTitle(), QStringLiteral("Examora - a.qzt"));
+
+    // Space on a tile acts like a button: held look while down, the command when it comes up.
+    FWindow.reset();
+    FWindow = Kit::ShowWindow();
+    auto *tile = Kit::Control<TStartTile>(*FWindow, "rctStartNew");
+    tile->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(tile->hasFocus());
+    QTest::keyPress(tile, Qt::Key_Space);
+    QVERIFY(tile->Pressed());
+    QTest::keyRelease(tile, Qt::Key_Space);
+    QVERIFY(!tile->Pressed());
+    QCOMPARE(FWindow->windowTitle(), QStringLiteral("Examora - Тест 1.qzt"));
+    FWindow.reset();
+    FWindow = Kit::ShowWindow();
+    tile = Kit::Control<TStartTile>(*FWindow, "rctStartNew");
+    tile->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(tile->hasFocus());
+    QTest::keyClick(tile, Qt::Key_Enter);
+    QCOMPARE(FWindow->windowTitle(), QStringLiteral("Examora - Тест 1.qzt"));
 }
 
 // The same binary, run again on a 150 % screen, compares what the window shows with the
