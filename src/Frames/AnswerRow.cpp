@@ -39,6 +39,8 @@ QToolButton *MakeDeleteButton(const QImage *AImage, QWidget *AParent)
     button->setObjectName(QStringLiteral("sbDelete"));
     button->setToolTip(QStringLiteral("Удалить ответ"));
     button->setAutoRaise(true);
+    // Tab walks the answers' texts; deleting is the mouse's job.
+    button->setFocusPolicy(Qt::NoFocus);
     button->setFixedWidth(DeleteButtonWidth);
     button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     const int side = DeleteButtonWidth - 2 * DeleteIconMargin;

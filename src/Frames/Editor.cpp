@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -587,6 +588,48 @@ bool TfrEditorFrame::eventFilter(QObject *AWatched, QEvent *AEvent)
         const int index = RowIndexOf(qobject_cast<QWidget *>(AWatched));
         if (index >= 0 && index != SelectedIndex())
             lbAnswersList->setCurrentRow(index);
+    } else if (AEvent->type() == QEvent::KeyPress) {
+        if (AnswerKey(qobject_cast<QWidget *>(AWatched), static_cast<QKeyEvent *>(AEvent)))
+            return true;
     }
     return QWidget::eventFilter(AWatched, AEvent);
+}
+
+bool TfrEditorFrame::AnswerKey(QWidget *AControl, const QKeyEvent *AKey)
+{
+    const int index = RowIndexOf(AControl);
+    const TAnswerRow *row = RowAt(index);
+    if (!row || (AKey->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)))
+        return false;
+    const auto focus = [this](QWidget *AWidget) {
+        lbAnswersList->scrollToItem(lbAnswersList->item(RowIndexOf(AWidget)));
+        AWidget->setFocus(Qt::TabFocusReason);
+        return true;
+    };
+    const bool inText = AControl == row->Edit();
+    QWidget *mark = GetAnswerType() == TAnswersType::Single ? static_cast<QWidget *>(row->RightRadio())
+                                                            : static_cast<QWidget *>(row->RightCheck());
+    switch (AKey->key()) {
+    case Qt::Key_Tab:
+        // From one answer's text to the next one's; after the last the focus leaves the list.
+        if (inText && RowAt(index + 1))
+            return focus(RowAt(index + 1)->Edit());
+        return false;
+    case Qt::Key_Backtab:
+        // Back through the answers: a text, its right mark, the text before it.
+        if (inText)
+            return focus(mark);
+        if (AControl == mark && RowAt(index - 1))
+            return focus(RowAt(index - 1)->Edit());
+        return false;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // Enter in the last answer starts a new one, as long as there is room.
+        if (!inText || index != lbAnswersList->count() - 1 || lbAnswersList->count() >= Consts::MaxAnswers)
+            return false;
+        sbAddAnswerClick();
+        return focus(RowAt(index + 1)->Edit());
+    default:
+        return false;
+    }
 }

@@ -16,6 +16,7 @@
 class QButtonGroup;
 class QLabel;
 class QListWidget;
+class QKeyEvent;
 class QPlainTextEdit;
 class QRadioButton;
 class QToolButton;
@@ -75,6 +76,8 @@ private:
     void DoChange();
     TAnswerRow *RowAt(int AIndex) const;
     int RowIndexOf(const QWidget *AChild) const;
+    // Tab, Shift+Tab and Enter inside the answers list; true when the key was used.
+    bool AnswerKey(QWidget *AControl, const QKeyEvent *AKey);
     int SelectedIndex() const;
     void Reletter();
     void MoveAnswer(int AFrom, int ATo);

@@ -1,6 +1,7 @@
 // The question editor frame, driven through its real widgets on the offscreen platform.
 
 #include "Common/Dialogs.h"
+#include "Data/Consts.h"
 #include "Frames/AnswerRow.h"
 #include "Frames/Editor.h"
 
@@ -309,6 +310,47 @@ private slots:
         QVERIFY(Button(*FFrame, "sbUpperAnswer")->isEnabled());
         QVERIFY(Button(*FFrame, "sbLowerAnswer")->isEnabled());
         QCOMPARE(FChanges, 0);
+    }
+
+    void keyboardWalksTheAnswers()
+    {
+        AddRows({QStringLiteral("a"), QStringLiteral("b")}, {});
+        FFrame->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(FFrame.get()));
+        Row(*FFrame, 0)->Edit()->setFocus();
+        QTRY_VERIFY(Row(*FFrame, 0)->Edit()->hasFocus());
+
+        // Tab: from one answer's text to the next one's, past the marks and the delete button.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY(Row(*FFrame, 1)->Edit()->hasFocus());
+        QCOMPARE(List(*FFrame)->currentRow(), 1);
+        // Shift+Tab: the row's right mark, then the answer before.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QWidget *mark = Row(*FFrame, 1)->RightCheck()->isVisible()
+                            ? static_cast<QWidget *>(Row(*FFrame, 1)->RightCheck())
+                            : static_cast<QWidget *>(Row(*FFrame, 1)->RightRadio());
+        QVERIFY(mark->hasFocus());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QVERIFY(Row(*FFrame, 0)->Edit()->hasFocus());
+        QCOMPARE(Row(*FFrame, 0)->DeleteButton()->focusPolicy(), Qt::NoFocus);
+
+        // Enter in the middle does nothing; in the last answer it adds one and moves into it.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(FFrame->GetAnswersCount(), 2);
+        Row(*FFrame, 1)->Edit()->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(FFrame->GetAnswersCount(), 3);
+        QVERIFY(Row(*FFrame, 2)->Edit()->hasFocus());
+        QCOMPARE(FChanges, 1);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("c"));
+        QCOMPARE(Row(*FFrame, 2)->Answer(), QStringLiteral("c"));
+
+        // No room past 31 answers: Enter adds nothing.
+        while (FFrame->GetAnswersCount() < Consts::MaxAnswers)
+            FFrame->AddAnswer(QString(), false);
+        Row(*FFrame, Consts::MaxAnswers - 1)->Edit()->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(FFrame->GetAnswersCount(), Consts::MaxAnswers);
     }
 
     void moveExchangesNeighbours_data()
