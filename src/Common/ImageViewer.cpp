@@ -18,6 +18,7 @@ TImageViewer::TImageViewer(QWidget *AParent) : QAbstractScrollArea(AParent)
 void TImageViewer::SetImage(const QImage &AImage)
 {
     FImage = AImage;
+    FLevels.clear();
     // Zoom 1 is one picture pixel per logical unit, whatever ratio the picture came with.
     if (FImage.devicePixelRatio() != 1.0)
         FImage.setDevicePixelRatio(1.0);
@@ -72,8 +73,26 @@ void TImageViewer::paintEvent(QPaintEvent *)
         return;
     QPainter painter(viewport());
     // Smooth when reducing; an enlarged picture shows its pixels.
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, FScale < 1.0f);
-    painter.drawImage(FImageRect.translated(-ViewportPosition()), FImage);
+    const qreal deviceScale = FScale * viewport()->devicePixelRatioF();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, deviceScale < 1.0);
+    painter.drawImage(FImageRect.translated(-ViewportPosition()), LevelFor(deviceScale));
+}
+
+const QImage &TImageViewer::LevelFor(qreal ADeviceScale)
+{
+    // Filtering reads about two source pixels a target pixel: a reduction below one half drawn
+    // from the original skips most pixels and looks jagged. It is drawn from the halved copy
+    // that is at most twice its size, each copy averaging every pixel of the one above.
+    const QImage *level = &FImage;
+    qreal levelScale = 1.0;
+    for (size_t k = 0; ADeviceScale * 2 <= levelScale && level->width() > 1 && level->height() > 1; ++k) {
+        if (k == FLevels.size())
+            FLevels.push_back(level->scaled(level->width() / 2, level->height() / 2, Qt::IgnoreAspectRatio,
+                                            Qt::SmoothTransformation));
+        level = &FLevels[k];
+        levelScale /= 2;
+    }
+    return *level;
 }
 
 void TImageViewer::resizeEvent(QResizeEvent *AEvent)

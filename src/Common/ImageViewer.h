@@ -8,6 +8,7 @@
 #include <QAbstractScrollArea>
 #include <QImage>
 #include <functional>
+#include <vector>
 
 class QGestureEvent;
 
@@ -49,8 +50,10 @@ protected:
 
 private:
     void UpdateContentBounds();
+    const QImage &LevelFor(qreal ADeviceScale);
 
     QImage FImage;
+    std::vector<QImage> FLevels; // FImage halved once, twice, ...: made when a reduction needs them
     float FScale = 1.0f;
     QRectF FImageRect;
 };

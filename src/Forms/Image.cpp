@@ -261,10 +261,13 @@ void TfmImage::keyPressEvent(QKeyEvent *AEvent)
 {
     switch (AEvent->key()) {
     case Qt::Key_VolumeUp:
+    case Qt::Key_Plus:
+    case Qt::Key_Equal: // "+" without Shift on most layouts
         sbZoomInClick();
         AEvent->accept();
         break;
     case Qt::Key_VolumeDown:
+    case Qt::Key_Minus:
         sbZoomOutClick();
         AEvent->accept();
         break;

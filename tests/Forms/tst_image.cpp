@@ -44,11 +44,11 @@ struct TViewerParts
     QToolButton *ZoomOut;
 };
 
-void Wheel(QWidget *AViewport, int ADelta)
+void Wheel(QWidget *AViewport, int ADelta, Qt::KeyboardModifiers AModifiers = Qt::NoModifier)
 {
     const QPointF pos(10, 10);
     QWheelEvent event(pos, AViewport->mapToGlobal(pos), QPoint(), QPoint(0, ADelta), Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
+                      AModifiers, Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(AViewport, &event);
 }
 
@@ -71,7 +71,9 @@ private slots:
     void doubleClickTogglesFullSize();
     void fullSizeThenZoomIn();
     void zoomKeepsFullSize();
-    void volumeKeysZoom();
+    void zoomKeys_data();
+    void zoomKeys();
+    void smallZoomAveragesThePicture();
     void otherKeysDoNothing_data();
     void otherKeysDoNothing();
     void leftPressSetsAnchor();
@@ -213,7 +215,7 @@ void tst_Image::wheelZoomsRelative()
     Wheel(parts.Viewer->viewport(), 120);
     QCOMPARE(form.ScalePicture(), 0.32f + 120 * 0.32f / 800);
     QCOMPARE(parts.ZoomInfo->text(), QStringLiteral("37%"));
-    Wheel(parts.Viewer->viewport(), -120);
+    Wheel(parts.Viewer->viewport(), -120, Qt::ControlModifier); // Ctrl+wheel zooms alike
     QCOMPARE(form.ScalePicture(), 0.368f - 120 * 0.368f / 800);
     QCOMPARE(parts.Viewer->ViewportPosition(), QPointF(0, 0)); // no scrolling of its own
 }
@@ -269,26 +271,54 @@ void tst_Image::zoomKeepsFullSize()
     QCOMPARE(form.ScalePicture(), 0.32f);
 }
 
-void tst_Image::volumeKeysZoom()
+void tst_Image::zoomKeys_data()
 {
+    QTest::addColumn<int>("zoomIn");
+    QTest::addColumn<int>("zoomOut");
+    QTest::newRow("volume keys") << int(Qt::Key_VolumeUp) << int(Qt::Key_VolumeDown);
+    QTest::newRow("plus and minus") << int(Qt::Key_Plus) << int(Qt::Key_Minus);
+    QTest::newRow("= for plus") << int(Qt::Key_Equal) << int(Qt::Key_Minus);
+}
+
+void tst_Image::zoomKeys()
+{
+    QFETCH(int, zoomIn);
+    QFETCH(int, zoomOut);
     TfmImage form;
     TViewerParts parts(form);
     form.SetBitmap(Picture(2000, 1000));
-    QTest::keyClick(&form, Qt::Key_VolumeUp);
+    QTest::keyClick(&form, Qt::Key(zoomIn));
     QCOMPARE(parts.ZoomInfo->text(), QStringLiteral("52%"));
-    QTest::keyClick(parts.Viewer->viewport(), Qt::Key_VolumeDown);
+    QTest::keyClick(parts.Viewer->viewport(), Qt::Key(zoomOut));
     QCOMPARE(parts.ZoomInfo->text(), QStringLiteral("32%"));
     form.SwitchFullSize();
-    QTest::keyClick(&form, Qt::Key_VolumeUp);
+    QTest::keyClick(&form, Qt::Key(zoomIn));
     QVERIFY(!form.FullSize());
     QCOMPARE(form.ScalePicture(), 1.2f);
+}
+
+void tst_Image::smallZoomAveragesThePicture()
+{
+    // One-pixel stripes, one white in three, at 10 %: every shown pixel is their average grey.
+    QImage stripes(2000, 1000, QImage::Format_RGB32);
+    for (int y = 0; y < stripes.height(); ++y)
+        for (int x = 0; x < stripes.width(); ++x)
+            stripes.setPixel(x, y, (x + y) % 3 == 0 ? 0xFFFFFFFF : 0xFF000000);
+    TImageViewer viewer;
+    viewer.resize(400, 300);
+    viewer.SetImage(stripes);
+    viewer.SetContentScale(0.1f);
+    const QImage shown = viewer.viewport()->grab().toImage();
+    const QRect picture = viewer.ImageRect().toAlignedRect().adjusted(2, 2, -2, -2);
+    for (int y = picture.top(); y < picture.bottom(); y += 7)
+        for (int x = picture.left(); x < picture.right(); x += 7)
+            QVERIFY2(qAbs(qGray(shown.pixel(x, y)) - 85) < 24,
+                     qPrintable(QStringLiteral("%1 at %2, %3").arg(qGray(shown.pixel(x, y))).arg(x).arg(y)));
 }
 
 void tst_Image::otherKeysDoNothing_data()
 {
     QTest::addColumn<int>("key");
-    QTest::newRow("plus") << int(Qt::Key_Plus);
-    QTest::newRow("minus") << int(Qt::Key_Minus);
     QTest::newRow("up") << int(Qt::Key_Up);
     QTest::newRow("right") << int(Qt::Key_Right);
     QTest::newRow("page down") << int(Qt::Key_PageDown);
