@@ -1,12 +1,18 @@
 #pragma once
 
-// Window minimum sizes: a window cannot be resized below the size it was created with.
+// Window minimum sizes: a window cannot be resized below the size it was created with, and no
+// window is made larger than its screen's free area (a large screen scale on a small screen).
 
 class QWidget;
 
-// Minimum size in device pixels; stored as logical units of the form's screen.
+// Minimum size in device pixels; stored as logical units of the form's screen, and never more
+// than the screen's free area.
 void SetFormMinSize(QWidget *AForm, int AWidth, int AHeight);
 
-// What every window does right after setting its size at creation: its current size becomes
-// its minimum size.
+// What every window does right after setting its size at creation: the size is cut to the
+// screen's free area, then becomes the minimum size.
 void FixFormMinSize(QWidget *AForm);
+
+// Cuts the window to its screen's free area and centres it there, its top-left corner (and so
+// its title bar and menu) always on the screen.
+void PlaceFormOnScreen(QWidget *AForm);

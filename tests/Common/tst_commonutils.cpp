@@ -9,7 +9,9 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QIcon>
+#include <QScreen>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPainter>
@@ -103,6 +105,7 @@ private slots:
 
     void setFormMinSize();
     void fixFormMinSize();
+    void minSizeNeverExceedsTheScreen();
     void findScrollBar();
     void locateProgramFile();
 
@@ -184,8 +187,8 @@ void tst_CommonUtils::scaleFactorOneAndHalf()
     QVERIFY(child.waitForFinished());
     QCOMPARE(child.exitCode(), 0);
     const QString report = QString::fromUtf8(child.readAllStandardOutput()).trimmed();
-    // scale, suffix, minimum of SetFormMinSize(1200 x 900 px), pixel width and logical width of NEW_24_15
-    QCOMPARE(report, QStringLiteral("1.5 15 800x600 36 24"));
+    // scale, suffix, minimum of SetFormMinSize(720 x 540 px), pixel width and logical width of NEW_24_15
+    QCOMPARE(report, QStringLiteral("1.5 15 480x360 36 24"));
 }
 
 void tst_CommonUtils::scaledResourceName()
@@ -326,6 +329,22 @@ void tst_CommonUtils::setFormMinSize()
     form.resize(1000, 800);
     QCOMPARE(form.size(), QSize(1000, 800));
     SetFormMinSize(nullptr, 10, 10);
+}
+
+void tst_CommonUtils::minSizeNeverExceedsTheScreen()
+{
+    // A window made for a bigger screen is cut to the free area, and so is its minimum.
+    const QSize free = QGuiApplication::primaryScreen()->availableGeometry().size();
+    QWidget form;
+    SetFormMinSize(&form, free.width() + 300, 100);
+    QCOMPARE(form.minimumSize(), QSize(free.width(), 100));
+    QWidget other;
+    other.resize(free.width() / 2, free.height() + 200);
+    FixFormMinSize(&other);
+    QCOMPARE(other.size(), QSize(free.width() / 2, free.height()));
+    QCOMPARE(other.minimumSize(), other.size());
+    PlaceFormOnScreen(&other);
+    QVERIFY(QGuiApplication::primaryScreen()->availableGeometry().contains(other.frameGeometry()));
 }
 
 void tst_CommonUtils::fixFormMinSize()
@@ -543,7 +562,7 @@ static int ReportScale(int argc, char **argv)
 {
     TExamoraApplication app(argc, argv);
     QWidget form;
-    SetFormMinSize(&form, 1200, 900);
+    SetFormMinSize(&form, 720, 540);
     QImage icon;
     LoadBitmapFromResource(ScaledResourceName(QStringLiteral("NEW_24"), ScaleSuffix(&form)), &icon);
     std::printf("%g %d %dx%d %d %d\n", static_cast<double>(CurrentScreenScale(&form)), ScaleSuffix(&form),

@@ -1,0 +1,264 @@
+#include "Properties.h"
+
+#include "Common/CommonUtils.h"
+#include "Common/Lines.h"
+#include "Common/Palette.h"
+#include "Data/AccessQrCode.h"
+#include "Data/DatabaseSettings.h"
+#include "Data/TimeStamps.h"
+#include "Forms/QrCodePanel.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int ClientWidth = 473;
+constexpr int ClientHeight = 608;
+constexpr int Gap = 8;
+constexpr int RowHeight = 32;
+
+namespace Texts {
+const QString Caption = QStringLiteral("Сведения о тесте");
+const QString TestHeader = QStringLiteral("Заголовок теста:");
+const QString Shuffle = QStringLiteral("Перемешать вопросы и ответы в случайном порядке");
+const QString IdTitle = QStringLiteral("ID теста на сервере:");
+const QString UploadedTitle = QStringLiteral("Загружено на сервер:");
+const QString QrTitle = QStringLiteral("QR-код для доступа к тесту:");
+const QString Ok = QStringLiteral("OK");
+const QString Cancel = QStringLiteral("Отмена");
+const QString UploadedFormat = QStringLiteral("hh:mm:ss dd.MM.yyyy");
+} // namespace Texts
+
+QLabel *CreateLabel(QWidget *AParent, const char *AName, const QString &AText, bool ABold)
+{
+    auto *label = new QLabel(AText, AParent);
+    label->setObjectName(QLatin1String(AName));
+    label->setFixedHeight(RowHeight);
+    label->setWordWrap(false);
+    if (ABold) {
+        QFont font = label->font();
+        font.setBold(true);
+        label->setFont(font);
+    }
+    return label;
+}
+
+// A row of a bold title sized to its text and the value beside it.
+QWidget *CreateValueRow(QWidget *AParent, const char *AName, const char *ATitleName, const QString &ATitle,
+                        const char *AValueName, QLabel *&AValue)
+{
+    auto *row = new QWidget(AParent);
+    row->setObjectName(QLatin1String(AName));
+    row->setFixedHeight(RowHeight);
+    QLabel *title = CreateLabel(row, ATitleName, ATitle, true);
+    title->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    AValue = CreateLabel(row, AValueName, QString(), false);
+    AValue->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(Gap);
+    layout->addWidget(title);
+    layout->addWidget(AValue, 1);
+    return row;
+}
+
+} // namespace
+
+TfmProperties::TfmProperties(QWidget *AOwner, const TTest &ATest)
+    : QDialog(AOwner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+{
+    setObjectName(QStringLiteral("fmProperties"));
+    setWindowTitle(Texts::Caption);
+    CreateControls();
+    FScreenScaleForRes = ScaleSuffix(AOwner ? AOwner->window() : nullptr);
+    FTest.Assign(ATest);
+    const QImage logo = LoadScaledBitmap(QStringLiteral("PROPERTIES_64"), FScreenScaleForRes);
+    if (!logo.isNull())
+        imPropertiesLogo->setPixmap(QPixmap::fromImage(logo));
+
+    // The designed size, widened where this platform's font needs more room for the texts.
+    const QSize needed = layout()->minimumSize();
+    setFixedSize(qMax(ClientWidth, needed.width()), qMax(ClientHeight, needed.height()));
+    const QScreen *screen = AOwner ? AOwner->screen() : this->screen();
+    if (screen)
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+void TfmProperties::SetQrImages(const QImage &ASave, const QImage &APrint)
+{
+    SetQrButtonImage(sbQRSave, ASave);
+    SetQrButtonImage(sbQRPrint, APrint);
+}
+
+QString TfmProperties::TestHeader() const
+{
+    return mmTestHeader->toPlainText();
+}
+
+bool TfmProperties::Shuffle() const
+{
+    return cbShuffle->isChecked();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Controls
+
+void TfmProperties::CreateControls()
+{
+    auto *loActionLogo = new QWidget(this);
+    loActionLogo->setObjectName(QStringLiteral("loActionLogo"));
+    loActionLogo->setFixedWidth(73);
+    imPropertiesLogo = new QLabel(loActionLogo);
+    imPropertiesLogo->setObjectName(QStringLiteral("imPropertiesLogo"));
+    imPropertiesLogo->setFixedSize(73, 64);
+    imPropertiesLogo->setAlignment(Qt::AlignCenter);
+    auto *logoLayout = new QVBoxLayout(loActionLogo);
+    logoLayout->setContentsMargins(0, 0, 0, 0);
+    logoLayout->addWidget(imPropertiesLogo);
+    logoLayout->addStretch();
+
+    auto *middle = new QHBoxLayout;
+    middle->setContentsMargins(Gap, Gap, Gap, Gap);
+    middle->setSpacing(Gap);
+    middle->addWidget(loActionLogo);
+    middle->addWidget(CreateProperties(), 1);
+
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    root->addLayout(middle, 1);
+    auto *bottom = new QHBoxLayout;
+    bottom->setContentsMargins(Gap, 0, Gap, Gap);
+    bottom->addWidget(CreateButtons());
+    root->addLayout(bottom);
+}
+
+QWidget *TfmProperties::CreateProperties()
+{
+    QWidget *rctProperties = CreateLine(this, QStringLiteral("rctProperties"), Palette::Line, TLineShape::Outline);
+    // The rows keep their own margins from the outline.
+    rctProperties->setContentsMargins(0, 0, 0, 0);
+
+    QLabel *lbTestHeader = CreateLabel(rctProperties, "lbTestHeader", Texts::TestHeader, true);
+    mmTestHeader = new QPlainTextEdit(rctProperties);
+    mmTestHeader->setObjectName(QStringLiteral("mmTestHeader"));
+    mmTestHeader->setFixedHeight(64);
+    mmTestHeader->setTabChangesFocus(true);
+    lbTestHeader->setBuddy(mmTestHeader);
+    cbShuffle = new QCheckBox(Texts::Shuffle, rctProperties);
+    cbShuffle->setObjectName(QStringLiteral("cbShuffle"));
+    cbShuffle->setFixedHeight(24);
+    loID = CreateValueRow(rctProperties, "loID", "lbIDTitle", Texts::IdTitle, "lbID", lbID);
+    loUploaded =
+        CreateValueRow(rctProperties, "loUploaded", "lbUploadedTitle", Texts::UploadedTitle, "lbUploaded", lbUploaded);
+    lbQRTitle = CreateLabel(rctProperties, "lbQRTitle", Texts::QrTitle, true);
+
+    QWidget *rctQR = CreateQrRect(rctProperties, imQR);
+    sbQRSave = CreateQrSaveButton(rctProperties);
+    sbQRPrint = CreateQrPrintButton(rctProperties);
+    auto *buttons = new QVBoxLayout;
+    buttons->setContentsMargins(Gap, 0, Gap, 0);
+    buttons->setSpacing(4);
+    buttons->addWidget(sbQRSave);
+    buttons->addWidget(sbQRPrint);
+    buttons->addStretch();
+    auto *loQR = new QHBoxLayout;
+    loQR->setObjectName(QStringLiteral("loQR"));
+    loQR->setSpacing(0);
+    loQR->addWidget(rctQR, 0, Qt::AlignTop);
+    loQR->addLayout(buttons);
+    loQR->addStretch();
+
+    auto *layout = new QVBoxLayout(rctProperties);
+    layout->setContentsMargins(Gap, 0, Gap, Gap);
+    layout->setSpacing(0);
+    layout->addWidget(lbTestHeader);
+    layout->addWidget(mmTestHeader);
+    layout->addSpacing(Gap);
+    layout->addWidget(cbShuffle);
+    layout->addSpacing(Gap);
+    layout->addWidget(loID);
+    layout->addWidget(loUploaded);
+    layout->addWidget(lbQRTitle);
+    layout->addLayout(loQR, 1);
+
+    connect(sbQRSave, &QToolButton::clicked, this, &TfmProperties::sbQRSaveClick);
+    connect(sbQRPrint, &QToolButton::clicked, this, &TfmProperties::sbQRPrintClick);
+    return rctProperties;
+}
+
+QWidget *TfmProperties::CreateButtons()
+{
+    auto *loButtons = new QWidget(this);
+    loButtons->setObjectName(QStringLiteral("loButtons"));
+    loButtons->setFixedHeight(32);
+    btnOK = new QPushButton(Texts::Ok, loButtons);
+    btnOK->setObjectName(QStringLiteral("btnOK"));
+    btnOK->setFixedSize(80, 32);
+    btnOK->setDefault(true);
+    btnCancel = new QPushButton(Texts::Cancel, loButtons);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    btnCancel->setFixedSize(80, 32);
+
+    auto *layout = new QHBoxLayout(loButtons);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(Gap);
+    layout->addStretch();
+    layout->addWidget(btnOK);
+    layout->addWidget(btnCancel);
+
+    connect(btnOK, &QPushButton::clicked, this, &TfmProperties::accept);
+    connect(btnCancel, &QPushButton::clicked, this, &TfmProperties::reject);
+    return loButtons;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Showing
+
+void TfmProperties::showEvent(QShowEvent *AEvent)
+{
+    QDialog::showEvent(AEvent);
+    if (!FShown) {
+        FShown = true;
+        FormShow();
+    }
+}
+
+void TfmProperties::FormShow()
+{
+    mmTestHeader->setPlainText(FTest.Title());
+    const bool uploaded = !FTest.ID().isEmpty();
+    const QList<QWidget *> serverControls{sbQRSave, sbQRPrint, loID, loUploaded, lbQRTitle};
+    for (QWidget *control : serverControls)
+        control->setEnabled(uploaded);
+    cbShuffle->setChecked(FTest.Shuffle());
+    btnOK->setFocus(Qt::OtherFocusReason);
+    if (!uploaded)
+        return;
+    imQR->SetBitmap(AccessQrCode::QrImage(
+        AccessQrCode::AccessLink(TDatabaseSettings::Load().LinkPrefix(), FTest.ID())));
+    lbID->setText(FTest.ID());
+    lbUploaded->setText(OleToDateTime(FTest.Uploaded()).toString(Texts::UploadedFormat));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The QR code
+
+void TfmProperties::sbQRSaveClick()
+{
+    // The title the dialog was opened with, not the memo's: the code belongs to the stored test.
+    SaveQrImage(this, imQR->Bitmap(), FTest.Title());
+}
+
+void TfmProperties::sbQRPrintClick()
+{
+    PrintQrImage(this, imQR->Bitmap());
+}

@@ -1,0 +1,393 @@
+#include "Upload.h"
+
+#include "Common/CommonUtils.h"
+#include "Common/Dialogs.h"
+#include "Common/Lines.h"
+#include "Common/Palette.h"
+#include "Data/AccessQrCode.h"
+#include "Data/DatabaseSettings.h"
+#include "Data/TimeStamps.h"
+#include "Forms/QrCodePanel.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <climits>
+#include <cmath>
+
+namespace {
+
+constexpr int ClientWidth = 465;
+constexpr int ClientHeight = 552;
+constexpr int Gap = 8;
+
+namespace Texts {
+const QString NewCaption = QStringLiteral("Загрузка теста на сервер");
+const QString ExistingCaption = QStringLiteral("Обновление теста на сервере");
+const QString UploadButton = QStringLiteral("Загрузить");
+const QString UpdateButton = QStringLiteral("Обновить");
+const QString Cancel = QStringLiteral("Отмена");
+const QString Close = QStringLiteral("Закрыть");
+const QString ProgressTitle = QStringLiteral("Загрузка теста:");
+const QString QrTitle = QStringLiteral("QR-код для доступа к тесту:");
+const QString UploadFailed = QStringLiteral("Не удалось загрузить тест на сервер.");
+const QString UpdateFailed = QStringLiteral("Не удалось обновить тест на сервере.");
+} // namespace Texts
+
+QLabel *CreateLabel(QWidget *AParent, const char *AName, const QString &AText, int AHeight, bool ABold)
+{
+    auto *label = new QLabel(AText, AParent);
+    label->setObjectName(QLatin1String(AName));
+    label->setFixedHeight(AHeight);
+    if (ABold) {
+        QFont font = label->font();
+        font.setBold(true);
+        label->setFont(font);
+    }
+    return label;
+}
+
+// A box whose content keeps its own padding from the outline.
+QWidget *CreateFrame(QWidget *AParent, const QString &AName)
+{
+    QWidget *frame = CreateLine(AParent, AName, Palette::Line, TLineShape::Outline);
+    frame->setContentsMargins(0, 0, 0, 0);
+    return frame;
+}
+
+} // namespace
+
+TfmUpload::TfmUpload(QWidget *AOwner, const TTest &ATest)
+    : QDialog(AOwner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+{
+    setObjectName(QStringLiteral("fmUpload"));
+    CreateControls();
+    FScreenScaleForRes = ScaleSuffix(AOwner ? AOwner->window() : nullptr);
+    FLinkPrefix = TDatabaseSettings::Load().LinkPrefix();
+    CreateUploader();
+    FTest.Assign(ATest);
+    const QImage logo = LoadScaledBitmap(QStringLiteral("UPLOAD_64"), FScreenScaleForRes);
+    if (!logo.isNull())
+        imUploadLogo->setPixmap(QPixmap::fromImage(logo));
+
+    // The designed size, widened where this platform's font needs more room for the texts.
+    const QSize needed = layout()->minimumSize();
+    setFixedSize(qMax(ClientWidth, needed.width()), qMax(ClientHeight, needed.height()));
+    const QScreen *screen = AOwner ? AOwner->screen() : this->screen();
+    if (screen)
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+TfmUpload::~TfmUpload()
+{
+    DropUploader();
+}
+
+void TfmUpload::SetQrImages(const QImage &ASave, const QImage &APrint)
+{
+    SetQrButtonImage(sbQRSave, ASave);
+    SetQrButtonImage(sbQRPrint, APrint);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Controls
+
+void TfmUpload::CreateControls()
+{
+    auto *loActionLogo = new QWidget(this);
+    loActionLogo->setObjectName(QStringLiteral("loActionLogo"));
+    loActionLogo->setFixedWidth(73);
+    imUploadLogo = new QLabel(loActionLogo);
+    imUploadLogo->setObjectName(QStringLiteral("imUploadLogo"));
+    imUploadLogo->setFixedSize(73, 64);
+    imUploadLogo->setAlignment(Qt::AlignCenter);
+    auto *logoLayout = new QVBoxLayout(loActionLogo);
+    logoLayout->setContentsMargins(0, 0, 0, 0);
+    logoLayout->addWidget(imUploadLogo);
+    logoLayout->addStretch();
+
+    auto *work = new QVBoxLayout;
+    work->setContentsMargins(0, 0, 0, 0);
+    work->setSpacing(0);
+    work->addWidget(CreateUploading());
+    work->addSpacing(2 * Gap);
+    work->addWidget(CreateQr(), 1);
+
+    auto *middle = new QHBoxLayout;
+    middle->setContentsMargins(Gap, Gap, Gap, Gap);
+    middle->setSpacing(Gap);
+    middle->addWidget(loActionLogo);
+    middle->addLayout(work, 1);
+
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    root->addLayout(middle, 1);
+    auto *bottom = new QHBoxLayout;
+    bottom->setContentsMargins(Gap, 0, Gap, Gap);
+    bottom->addWidget(CreateButtons());
+    root->addLayout(bottom);
+}
+
+QWidget *TfmUpload::CreateUploading()
+{
+    loUploading = new QWidget(this);
+    loUploading->setObjectName(QStringLiteral("loUploading"));
+    loUploading->setFixedHeight(120);
+    // Only shows what the transfer does; nothing in it is for the user to operate.
+    loUploading->setEnabled(false);
+    QLabel *lbProgressTitle = CreateLabel(loUploading, "lbProgressTitle", Texts::ProgressTitle, 32, true);
+    QWidget *rctProgress = CreateFrame(loUploading, QStringLiteral("rctProgress"));
+
+    loUpload = new QWidget(rctProgress);
+    loUpload->setObjectName(QStringLiteral("loUpload"));
+    loUpload->setFixedHeight(20);
+    pbProgress = new QProgressBar(loUpload);
+    pbProgress->setObjectName(QStringLiteral("pbProgress"));
+    pbProgress->setRange(0, 100);
+    pbProgress->setValue(0);
+    pbProgress->setTextVisible(false);
+    lbPercents = new QLabel(QStringLiteral("0%"), loUpload);
+    lbPercents->setObjectName(QStringLiteral("lbPercents"));
+    lbPercents->setFixedWidth(40);
+    lbPercents->setAlignment(Qt::AlignCenter);
+    QPalette palette = lbPercents->palette();
+    palette.setColor(QPalette::Active, QPalette::WindowText, Palette::Text);
+    palette.setColor(QPalette::Inactive, QPalette::WindowText, Palette::Text);
+    QColor faded = Palette::Text;
+    faded.setAlphaF(0.6f);
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, faded);
+    lbPercents->setPalette(palette);
+
+    auto *uploadLayout = new QHBoxLayout(loUpload);
+    uploadLayout->setContentsMargins(0, 0, 0, 0);
+    uploadLayout->setSpacing(0);
+    uploadLayout->addWidget(pbProgress, 1);
+    uploadLayout->addWidget(lbPercents);
+
+    auto *progressLayout = new QVBoxLayout(rctProgress);
+    progressLayout->setContentsMargins(Gap, Gap, Gap, Gap);
+    progressLayout->setSpacing(0);
+    progressLayout->addStretch();
+    progressLayout->addWidget(loUpload);
+    progressLayout->addStretch();
+
+    auto *layout = new QVBoxLayout(loUploading);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(lbProgressTitle);
+    layout->addWidget(rctProgress, 1);
+    return loUploading;
+}
+
+QWidget *TfmUpload::CreateQr()
+{
+    loQR = new QWidget(this);
+    loQR->setObjectName(QStringLiteral("loQR"));
+    loQR->setEnabled(false);
+    QLabel *lbQRTitle = CreateLabel(loQR, "lbQRTitle", Texts::QrTitle, 32, true);
+    lbQRTitle->setWordWrap(false);
+    QWidget *rctQRFrame = CreateFrame(loQR, QStringLiteral("rctQRFrame"));
+    QWidget *rctQR = CreateQrRect(rctQRFrame, imQR);
+    sbQRSave = CreateQrSaveButton(rctQRFrame);
+    sbQRPrint = CreateQrPrintButton(rctQRFrame);
+
+    auto *buttons = new QVBoxLayout;
+    buttons->setContentsMargins(Gap, 0, 0, 0);
+    buttons->setSpacing(4);
+    buttons->addWidget(sbQRSave);
+    buttons->addWidget(sbQRPrint);
+    buttons->addStretch();
+    auto *frameLayout = new QHBoxLayout(rctQRFrame);
+    frameLayout->setContentsMargins(Gap, Gap, Gap, Gap);
+    frameLayout->setSpacing(0);
+    frameLayout->addWidget(rctQR, 0, Qt::AlignTop);
+    frameLayout->addLayout(buttons);
+    frameLayout->addStretch();
+
+    auto *layout = new QVBoxLayout(loQR);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(lbQRTitle);
+    layout->addWidget(rctQRFrame, 1);
+
+    connect(sbQRSave, &QToolButton::clicked, this, &TfmUpload::sbQRSaveClick);
+    connect(sbQRPrint, &QToolButton::clicked, this, &TfmUpload::sbQRPrintClick);
+    return loQR;
+}
+
+QWidget *TfmUpload::CreateButtons()
+{
+    auto *loButtons = new QWidget(this);
+    loButtons->setObjectName(QStringLiteral("loButtons"));
+    loButtons->setFixedHeight(32);
+    btnUpload = new QPushButton(Texts::UploadButton, loButtons);
+    btnUpload->setObjectName(QStringLiteral("btnUpload"));
+    btnUpload->setFixedSize(80, 32);
+    btnUpload->setDefault(true);
+    btnCancelOrClose = new QPushButton(Texts::Cancel, loButtons);
+    btnCancelOrClose->setObjectName(QStringLiteral("btnCancelOrClose"));
+    btnCancelOrClose->setFixedSize(80, 32);
+
+    auto *layout = new QHBoxLayout(loButtons);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(Gap);
+    layout->addStretch();
+    layout->addWidget(btnUpload);
+    layout->addWidget(btnCancelOrClose);
+
+    connect(btnUpload, &QPushButton::clicked, this, &TfmUpload::btnUploadClick);
+    connect(btnCancelOrClose, &QPushButton::clicked, this, &TfmUpload::reject);
+    return loButtons;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The client
+
+void TfmUpload::CreateUploader()
+{
+    const TDatabaseSettings settings = TDatabaseSettings::Load();
+    FUploader = std::make_unique<TFirebaseTest>(settings.DatabaseUrl(), settings.Secret());
+    FUploader->SetOnProgress([this](TFirebaseTest *ASender, qint64 AStart, qint64 AEnd, qint64 ALength,
+                                    qint64 ARead, qint64 ATime, bool &AAbort) {
+        UploadEvent(ASender, AStart, AEnd, ALength, ARead, ATime, AAbort);
+    });
+    FUploader->SetOnFinish([this](TFirebaseTest *ASender, TFirebaseTestResult AResult, const QString &AData) {
+        UploadFinish(ASender, AResult, AData);
+    });
+}
+
+// Stops a running transfer; with the client gone, nothing of it reaches this dialog.
+void TfmUpload::DropUploader()
+{
+    if (!FUploader)
+        return;
+    FUploader->SetCancel(true);
+    FUploader->Abort();
+    FUploader.reset();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Showing
+
+void TfmUpload::showEvent(QShowEvent *AEvent)
+{
+    QDialog::showEvent(AEvent);
+    if (!FShown) {
+        FShown = true;
+        FormShow();
+    }
+}
+
+void TfmUpload::FormShow()
+{
+    if (FTest.ID().isEmpty()) {
+        setWindowTitle(Texts::NewCaption);
+    } else {
+        // The code of the stored copy can be handed out before anything is sent again.
+        ShowQRCode(AccessQrCode::AccessLink(FLinkPrefix, FTest.ID()));
+        btnUpload->setText(Texts::UpdateButton);
+        loQR->setEnabled(true);
+        setWindowTitle(Texts::ExistingCaption);
+    }
+    btnUpload->setFocus(Qt::OtherFocusReason);
+}
+
+void TfmUpload::ShowQRCode(const QString &AText)
+{
+    imQR->SetBitmap(AccessQrCode::QrImage(AText));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The request
+
+void TfmUpload::btnUploadClick()
+{
+    if (FUploader->Busy())
+        return;
+    loUpload->setEnabled(true);
+    btnUpload->setEnabled(false);
+    pbProgress->setValue(0);
+    FUploaded = false;
+    const bool started = FTest.ID().isEmpty() ? FUploader->Upload(FTest) : FUploader->Update(FTest);
+    // Refused before any request: the same as a request that failed, with the client's reason.
+    if (!started)
+        UploadFinish(FUploader.get(), TFirebaseTestResult::Error, QString());
+}
+
+void TfmUpload::UploadEvent(TFirebaseTest *, qint64 AStartPosition, qint64, qint64 AContentLength,
+                            qint64 AReadCount, qint64 ATime, bool &)
+{
+    if (AReadCount <= 0 || ATime <= 0)
+        return;
+    // Without a length there is no percentage: the bar and the label keep what they show.
+    if (AContentLength <= 0)
+        return;
+    // The bar counts in int; a transfer beyond that is counted in coarser units.
+    qint64 unit = 1;
+    while (AContentLength / unit > INT_MAX)
+        unit *= 2;
+    const qint64 maximum = AContentLength / unit;
+    pbProgress->setMaximum(int(maximum));
+    // A value outside the range would be ignored by the bar.
+    pbProgress->setValue(int(qBound<qint64>(0, (AStartPosition + AReadCount) / unit, maximum)));
+    const double percent = double(pbProgress->value()) / pbProgress->maximum() * 100;
+    // nearbyint rounds halves to the even neighbour: 12.5 gives 12.
+    lbPercents->setText(QString::asprintf("%d%% ", int(std::nearbyint(percent))));
+}
+
+void TfmUpload::UploadFinish(TFirebaseTest *, TFirebaseTestResult AResult, const QString &AData)
+{
+    FUploaded = AResult == TFirebaseTestResult::OK;
+    loUpload->setEnabled(false);
+    if (!FUploaded) {
+        btnUpload->setEnabled(true);
+        btnUpload->setFocus(Qt::OtherFocusReason);
+        QString text = FTest.ID().isEmpty() ? Texts::UploadFailed : Texts::UpdateFailed;
+        const QString reason = FUploader ? FUploader->ErrorText() : QString();
+        if (!reason.isEmpty())
+            text += u'\n' + reason;
+        Dialogs::ShowError(this, text);
+        return;
+    }
+    loQR->setEnabled(!AData.isEmpty());
+    btnUpload->setDefault(false);
+    btnUpload->hide();
+    btnCancelOrClose->setText(Texts::Close);
+    btnCancelOrClose->setDefault(true);
+    btnCancelOrClose->setFocus(Qt::OtherFocusReason);
+    FTest.SetID(AData);
+    FTest.SetUploaded(NowOle());
+    ShowQRCode(AccessQrCode::AccessLink(FLinkPrefix, FTest.ID()));
+}
+
+void TfmUpload::done(int)
+{
+    // Closing while sending gives up the request; a fresh client serves a later show.
+    if (FUploader && FUploader->Busy()) {
+        DropUploader();
+        CreateUploader();
+        loUpload->setEnabled(false);
+        btnUpload->setEnabled(true);
+    }
+    QDialog::done(FUploaded ? Accepted : Rejected);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The QR code
+
+void TfmUpload::sbQRSaveClick()
+{
+    SaveQrImage(this, imQR->Bitmap(), FTest.Title());
+}
+
+void TfmUpload::sbQRPrintClick()
+{
+    PrintQrImage(this, imQR->Bitmap());
+}
