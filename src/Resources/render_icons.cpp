@@ -2,6 +2,9 @@
 // scale suffixes to PNG files and writes the resource collection that lists them.
 //
 // Usage: render_icons <manifest> <svg folder> <output folder> <qrc file>
+//        render_icons --hicolor <svg master> <output folder> <icon name>
+// The second form renders the application icon for the desktop's icon theme:
+// <output folder>/<N>x<N>/apps/<icon name>.png for every size the theme lists.
 
 #include <QDir>
 #include <QFile>
@@ -77,6 +80,27 @@ bool RenderFamily(const TFamily &AFamily, const QDir &ASvgDir, const QDir &AOutD
     return true;
 }
 
+constexpr int HicolorSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
+
+int RenderHicolor(const QString &AMaster, const QString &AOutDir, const QString &AName)
+{
+    QSvgRenderer renderer(AMaster);
+    if (!renderer.isValid()) {
+        std::fprintf(stderr, "render_icons: bad SVG master %s\n", qPrintable(AMaster));
+        return 1;
+    }
+    for (const int size : HicolorSizes) {
+        const QString folder = QStringLiteral("%1x%1/apps").arg(size);
+        QDir dir(AOutDir);
+        const QString file = dir.filePath(folder + u'/' + AName + QStringLiteral(".png"));
+        if (!dir.mkpath(folder) || !Render(renderer, size, size).save(file, "PNG")) {
+            std::fprintf(stderr, "render_icons: cannot write %s\n", qPrintable(file));
+            return 1;
+        }
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -85,6 +109,8 @@ int main(int argc, char *argv[])
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments();
+    if (args.size() == 5 && args[1] == QStringLiteral("--hicolor"))
+        return RenderHicolor(args[2], args[3], args[4]);
     if (args.size() != 5) {
         std::fprintf(stderr, "usage: render_icons <manifest> <svg folder> <output folder> <qrc file>\n");
         return 2;
