@@ -1,7 +1,10 @@
 #include "Lines.h"
 
 #include <QPainter>
+#include <QTransform>
 #include <QWidget>
+
+#include <cmath>
 
 namespace {
 
@@ -23,11 +26,27 @@ protected:
             painter.fillRect(rect(), FColor);
             return;
         }
-        painter.setPen(QPen(FColor, 1));
-        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+        // One device pixel along each edge, on the outermost pixels that lie wholly inside the
+        // box: at a screen scale such as 1.5 an edge falls between pixels, and a logical line
+        // there can be clipped away.
+        const QTransform toDevice = painter.deviceTransform();
+        if (toDevice.type() > QTransform::TxScale) {
+            painter.setPen(QPen(FColor, 1));
+            painter.drawRect(rect().adjusted(0, 0, -1, -1));
+            return;
+        }
+        const QRectF device = toDevice.mapRect(QRectF(rect()));
+        const QPointF first(std::ceil(device.left() - Tolerance), std::ceil(device.top() - Tolerance));
+        const QPointF last(std::floor(device.right() + Tolerance) - 1, std::floor(device.bottom() + Tolerance) - 1);
+        // A one-pixel pen through the centres of those pixels covers exactly them.
+        const QRectF centres(first + QPointF(0.5, 0.5), last + QPointF(0.5, 0.5));
+        painter.setPen(QPen(FColor, 0)); // cosmetic: one device pixel wide
+        painter.drawRect(toDevice.inverted().mapRect(centres));
     }
 
 private:
+    static constexpr qreal Tolerance = 1e-6; // scaled edges that should be whole numbers
+
     QColor FColor;
     TLineShape FShape;
 };

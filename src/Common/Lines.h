@@ -10,7 +10,8 @@ class QWidget;
 
 enum class TLineShape {
     Fill,   // a divider: painted all over; the caller fixes its size
-    Outline // a box: one pixel along its edges, its content laid out inside them
+    Outline // a box: one device pixel along its edges, whole at every screen scale; its content
+            // is laid out inside them
 };
 
 QWidget *CreateLine(QWidget *AParent, const QString &AName, const QColor &AColor,

@@ -7,6 +7,7 @@
 namespace Palette {
 
 inline const QColor Line(0xFFDBDBDB);          // outlines of boxes and tiles, dividers between groups
+inline const QColor FieldLine(0xFFB9B9B9);     // the border of a text field or a list
 inline const QColor Separator(0xFFD3D3D3);     // under the toolbar, between answer rows
 inline const QColor Accent(0xFFEB5761);        // captions of the start page
 inline const QColor ActiveFill(0xFFE0E0E0);    // a tile held down, a close button under the pointer

@@ -78,6 +78,19 @@ QWidget *MakeRectangle(const QString &AName, QWidget *AParent)
     return CreateLine(AParent, AName, Palette::Line, TLineShape::Outline);
 }
 
+// The border of a text field or a list.
+QWidget *MakeOutline(const QString &AName, QWidget *AParent)
+{
+    return CreateLine(AParent, AName, Palette::FieldLine, TLineShape::Outline);
+}
+
+void FillOutline(QWidget *AOutline, QWidget *AContent)
+{
+    auto *layout = new QVBoxLayout(AOutline);
+    layout->setContentsMargins(0, 0, 0, 0); // the outline's own margins leave its edges free
+    layout->addWidget(AContent);
+}
+
 QToolButton *MakeButton(const QString &AName, const QString &AHint, QWidget *AParent)
 {
     auto *button = new QToolButton(AParent);
@@ -164,9 +177,13 @@ QWidget *TfrEditorFrame::BuildTop()
 QWidget *TfrEditorFrame::BuildQuestionBox()
 {
     QWidget *box = MakeRectangle(QStringLiteral("rctQuestion"), this);
-    mmQuestion = new QPlainTextEdit(box);
+    // The field's border is our outline: the style's frame loses edges at a screen scale of 1.5.
+    QWidget *field = MakeOutline(QStringLiteral("rctQuestionField"), box);
+    mmQuestion = new QPlainTextEdit(field);
     mmQuestion->setObjectName(QStringLiteral("mmQuestion"));
     mmQuestion->setTabChangesFocus(true);
+    mmQuestion->setFrameShape(QFrame::NoFrame);
+    FillOutline(field, mmQuestion);
 
     auto *types = new QWidget(box);
     types->setObjectName(QStringLiteral("loAnswersType"));
@@ -191,7 +208,7 @@ QWidget *TfrEditorFrame::BuildQuestionBox()
     auto *layout = new QVBoxLayout(box);
     layout->setContentsMargins(8, 8, 8, 8);
     layout->addWidget(MakeLabel(QStringLiteral("lbQuestion"), QStringLiteral("Вопрос:"), box));
-    layout->addWidget(mmQuestion, 1);
+    layout->addWidget(field, 1);
     layout->addWidget(types);
     return box;
 }
@@ -239,6 +256,9 @@ QWidget *TfrEditorFrame::BuildAnswersBox()
     lbAnswersList->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     lbAnswersList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     lbAnswersList->setAttribute(Qt::WA_MacShowFocusRect, false);
+    lbAnswersList->setFrameShape(QFrame::NoFrame);
+    QWidget *listFrame = MakeOutline(QStringLiteral("rctAnswersList"), box);
+    FillOutline(listFrame, lbAnswersList);
 
     sbAddAnswer = MakeButton(QStringLiteral("sbAddAnswer"), QStringLiteral("Добавить вариант ответа"), box);
     sbUpperAnswer = MakeButton(QStringLiteral("sbUpperAnswer"),
@@ -251,7 +271,7 @@ QWidget *TfrEditorFrame::BuildAnswersBox()
     auto *layout = new QHBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(lbAnswersList, 1);
+    layout->addWidget(listFrame, 1);
     layout->addWidget(MakeButtonColumn(QStringLiteral("loButtons"),
                                        {sbAddAnswer, sbUpperAnswer, sbLowerAnswer, sbClearAnswers}, box));
     return box;
