@@ -1,5 +1,6 @@
 #include "DatabaseSettings.h"
 
+#include <QHostAddress>
 #include <QSettings>
 #include <QUrl>
 
@@ -77,6 +78,26 @@ bool TDatabaseSettings::SaveToFile(const TDatabaseSettings &ASettings)
     file->setValue(CLinkPrefixKey, ASettings.FLinkPrefix);
     file->sync();
     return file->status() == QSettings::NoError;
+}
+
+QString TDatabaseSettings::FileName()
+{
+    return OpenFile()->fileName();
+}
+
+bool TDatabaseSettings::IsValidDatabaseUrl(const QString &AUrl)
+{
+    const QUrl url(AUrl, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty() || url.hasQuery())
+        return false;
+    if (url.scheme() == QLatin1String("https"))
+        return true;
+    if (url.scheme() != QLatin1String("http"))
+        return false;
+    if (url.host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    const QHostAddress address(url.host());
+    return !address.isNull() && address.isLoopback();
 }
 
 bool TDatabaseSettings::IsValidLinkPrefix(const QString &APrefix)

@@ -27,7 +27,12 @@ public:
     static TDatabaseSettings LoadFromFile();
     // false when the file could not be written.
     static bool SaveToFile(const TDatabaseSettings &ASettings);
+    // Where the configuration file is, for messages.
+    static QString FileName();
 
+    // A database root is an https URL with a host, or http to this computer only (localhost,
+    // 127.0.0.1, ::1: a local test server); it has no query of its own, the secret goes there.
+    static bool IsValidDatabaseUrl(const QString &AUrl);
     // A link prefix is an http(s) URL with a host that ends in "/".
     static bool IsValidLinkPrefix(const QString &APrefix);
     // The URL without its query and user info: the secret travels in the query.

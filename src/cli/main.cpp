@@ -1,6 +1,7 @@
 // examora-cli: batch work on test files and results for teachers and scripts.
 // Data goes to stdout as UTF-8, messages to stderr. Exit codes: 0 success, 1 bad input
-// or a failed write, 2 wrong usage.
+// or a failed write, 2 wrong usage, 3 a failed request to the database server, 4 nothing
+// found on the server.
 
 #include "Data/AccessQrCode.h"
 #include "Data/Consts.h"
@@ -25,6 +26,7 @@
 #include <memory>
 #endif
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QMap>
 #include <QStringList>
@@ -39,13 +41,15 @@
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
+#else
+#include <unistd.h>
 #endif
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-enum TExitCode { ExitOk = 0, ExitBadInput = 1, ExitUsage = 2 };
+enum TExitCode { ExitOk = 0, ExitBadInput = 1, ExitUsage = 2, ExitRequest = 3, ExitNotFound = 4 };
 
 // A failure that ends the run with its exit code and message.
 struct TFailure
@@ -62,6 +66,16 @@ struct TFailure
 [[noreturn]] void FailInput(const QString &AMessage)
 {
     throw TFailure{ExitBadInput, AMessage};
+}
+
+[[noreturn]] void FailRequest(const QString &AMessage)
+{
+    throw TFailure{ExitRequest, AMessage};
+}
+
+[[noreturn]] void FailNotFound(const QString &AMessage)
+{
+    throw TFailure{ExitNotFound, AMessage};
 }
 
 const QString Usage = uR"(Использование:
@@ -111,6 +125,16 @@ const QString Usage = uR"(Использование:
       QR-код доступа к загруженному тесту: ссылка для учеников (префикс
       ссылки из настроек сервера и идентификатор теста), PNG. Тест без
       идентификатора (не загружавшийся на сервер) - ошибка.
+  examora-cli upload ФАЙЛ.qzt
+      Загружает тест на сервер, как окно загрузки: тест без идентификатора -
+      новой записью, тест с идентификатором - на место своей записи. Затем
+      в файл записываются идентификатор и время загрузки, остальное в нём
+      не меняется; при ошибке файл остаётся прежним. Выводит идентификатор
+      в первой строке и ссылку доступа для учеников во второй. Ход загрузки
+      виден, только когда сообщения идут в терминал.
+  examora-cli download ФАЙЛ.qzt [--json | --csv]
+      Результаты тестирования с сервера по идентификатору теста, в том же
+      виде, что у results.
   examora-cli --help
       Эта справка.
   examora-cli --version
@@ -118,8 +142,13 @@ const QString Usage = uR"(Использование:
 
 Параметр со значением можно записать и одним словом: --seed=5.
 
+Сервер для upload, download и qr: переменные окружения EXAMORA_DATABASE_URL,
+EXAMORA_DATABASE_SECRET и EXAMORA_LINK_PREFIX, а без них - настройки сервера
+редактора.
+
 Коды завершения: 0 - успешно, 1 - ошибка во входных данных или при записи,
-2 - неверный вызов.
+2 - неверный вызов, 3 - запрос к серверу не удался, 4 - на сервере ничего
+не найдено.
 )"_s;
 
 const QString DateTimeFormat = u"hh:mm:ss dd.MM.yyyy"_s;
@@ -434,6 +463,148 @@ bool AsksForPdf(int argc, char *argv[])
 }
 #endif
 
+// ---- server ---------------------------------------------------------------------------
+
+void CheckKey(const QString &AID)
+{
+    if (!TFirebaseTest::IsValidKey(AID))
+        FailInput(u"идентификатор теста «%1» не годится для сервера"_s.arg(AID));
+}
+
+// The identifier the test got from its last upload.
+void ExpectServerID(const TTest &ATest, const QString &AFileName)
+{
+    if (ATest.ID().isEmpty())
+        FailInput(u"у теста «%1» нет идентификатора: он не загружался на сервер"_s.arg(AFileName));
+    CheckKey(ATest.ID());
+}
+
+bool StderrIsTerminal()
+{
+#ifdef Q_OS_WIN
+    return _isatty(_fileno(stderr)) != 0;
+#else
+    return isatty(fileno(stderr)) != 0;
+#endif
+}
+
+// One line "Загрузка: 45%" rewritten in place, and wiped before anything else is printed.
+// Only on a terminal: a script reading the messages gets no control characters.
+class TProgressLine
+{
+public:
+    explicit TProgressLine(const QString &ATitle) : FTitle(ATitle), FOn(StderrIsTerminal()) {}
+    TProgressLine(const TProgressLine &) = delete;
+    TProgressLine &operator=(const TProgressLine &) = delete;
+    ~TProgressLine()
+    {
+        if (FShown > 0)
+            Write(stderr, (u'\r' + QString(FShown, u' ') + u'\r').toUtf8());
+    }
+
+    // The client's progress: (start + read) of length; an unknown length shows nothing.
+    void Show(qint64 AStartPosition, qint64 AContentLength, qint64 AReadCount)
+    {
+        if (!FOn || AContentLength <= 0)
+            return;
+        const qint64 done = std::max<qint64>(AStartPosition, 0) + AReadCount;
+        const int percent = int(std::clamp<qint64>(done * 100 / AContentLength, 0, 100));
+        if (percent == FPercent)
+            return;
+        FPercent = percent;
+        const QString text = u"%1: %2%"_s.arg(FTitle).arg(percent);
+        FShown = std::max(FShown, text.size());
+        Write(stderr, (u'\r' + text).toUtf8());
+    }
+
+private:
+    QString FTitle;
+    bool FOn;
+    int FPercent = -1;
+    qsizetype FShown = 0;
+};
+
+struct TOutcome
+{
+    TFirebaseTestResult Result = TFirebaseTestResult::None;
+    QString Data;
+    QString ErrorText;
+};
+
+// Starts one request through AStart and runs the events until its outcome arrives. A request
+// the client refuses to send (bad server address, oversized picture) is bad input.
+TOutcome RunRequest(TFirebaseTest &AClient, const QString &AProgressTitle,
+                    const std::function<bool()> &AStart)
+{
+    TProgressLine progress(AProgressTitle);
+    AClient.SetOnProgress([&progress](TFirebaseTest *, qint64 AStartPosition, qint64, qint64 AContentLength,
+                                      qint64 AReadCount, qint64,
+                                      bool &) { progress.Show(AStartPosition, AContentLength, AReadCount); });
+    QEventLoop loop;
+    TOutcome outcome;
+    // Only records: a failure must not be thrown through the event loop.
+    AClient.SetOnFinish(
+        [&outcome, &loop](TFirebaseTest *ASender, TFirebaseTestResult AResult, const QString &AData) {
+            outcome = TOutcome{AResult, AData, ASender->ErrorText()};
+            loop.quit();
+        });
+    if (!AStart())
+        FailInput(AClient.ErrorText());
+    loop.exec();
+    // The handlers point into this frame.
+    AClient.SetOnProgress({});
+    AClient.SetOnFinish({});
+    return outcome;
+}
+
+// Any outcome but OK ends the run; AWhat says what failed.
+void ExpectSuccess(const TOutcome &AOutcome, const QString &AWhat, const QString &ANotFound)
+{
+    switch (AOutcome.Result) {
+    case TFirebaseTestResult::OK:
+        return;
+    case TFirebaseTestResult::NotFound:
+        FailNotFound(ANotFound);
+    default:
+        FailRequest(AOutcome.ErrorText.isEmpty() ? AWhat : u"%1. %2"_s.arg(AWhat, AOutcome.ErrorText));
+    }
+}
+
+// What the upload dialog does: a new record for a test without an identifier, its own record
+// otherwise; then the file takes the identifier and the upload time, as the editor's test does.
+int RunUpload(const TArguments &AArguments)
+{
+    ExpectOptions(AArguments, {});
+    ExpectFiles(AArguments, 1);
+    const QString fileName = AArguments.Files[0];
+    TTest test;
+    LoadTest(test, fileName);
+    const bool update = !test.ID().isEmpty();
+    if (update)
+        CheckKey(test.ID());
+
+    // The request sends a copy, as the dialog does, so the file keeps its own update flag.
+    TTest sent;
+    sent.Assign(test);
+    const TDatabaseSettings settings = TDatabaseSettings::Load();
+    TFirebaseTest client(settings.DatabaseUrl(), settings.Secret());
+    const TOutcome outcome = RunRequest(client, u"Загрузка"_s, [&client, &sent, update] {
+        return update ? client.Update(sent) : client.Upload(sent);
+    });
+    ExpectSuccess(outcome, u"не удалось загрузить тест «%1» на сервер"_s.arg(fileName),
+                  u"сервер не вернул запись теста «%1»"_s.arg(fileName));
+
+    test.SetID(outcome.Data);
+    test.SetUploaded(NowOle());
+    QString reason;
+    if (!test.SaveToFile(fileName, &reason))
+        FailInput(
+            u"тест загружен на сервер с идентификатором «%1», но записать файл «%2» не удалось: %3"_s.arg(
+                outcome.Data, fileName, reason));
+    Print(outcome.Data + u'\n' + AccessQrCode::AccessLink(settings.LinkPrefix(), outcome.Data) + u'\n');
+    return ExitOk;
+}
+
 // ---- qr -------------------------------------------------------------------------------
 
 // The code the upload dialog shows for the test, saved as the dialog saves it.
@@ -443,10 +614,7 @@ int RunQr(const TArguments &AArguments)
     ExpectFiles(AArguments, 2);
     TTest test;
     LoadTest(test, AArguments.Files[0]);
-    if (test.ID().isEmpty())
-        FailInput(u"у теста «%1» нет идентификатора: он не загружался на сервер"_s.arg(AArguments.Files[0]));
-    if (!TFirebaseTest::IsValidKey(test.ID()))
-        FailInput(u"идентификатор теста «%1» не годится для ссылки"_s.arg(test.ID()));
+    ExpectServerID(test, AArguments.Files[0]);
     const QString link = AccessQrCode::AccessLink(TDatabaseSettings::Load().LinkPrefix(), test.ID());
     const QImage image = AccessQrCode::QrImage(link);
     if (image.isNull())
@@ -458,6 +626,18 @@ int RunQr(const TArguments &AArguments)
 }
 
 // ---- results --------------------------------------------------------------------------
+
+// In the format the one option of AArguments asks for: --json, --csv or a table.
+void PrintResults(const TTestResults &AResults, const TArguments &AArguments)
+{
+    const QString format = AArguments.Options.value(0);
+    if (format == u"--json"_s)
+        Print(AResults.ToString());
+    else if (format == u"--csv"_s)
+        Write(stdout, ResultsExport::Csv(AResults));
+    else
+        Print(ResultsExport::Table(AResults));
+}
 
 int RunResults(const TArguments &AArguments)
 {
@@ -474,13 +654,34 @@ int RunResults(const TArguments &AArguments)
         FailInput(InputMessage(fileName, error.Message()));
     }
 
-    const QString format = AArguments.Options.value(0);
-    if (format == u"--json"_s)
-        Print(results.ToString());
-    else if (format == u"--csv"_s)
-        Write(stdout, ResultsExport::Csv(results));
-    else
-        Print(ResultsExport::Table(results));
+    PrintResults(results, AArguments);
+    return ExitOk;
+}
+
+// The results window's download, printed as results prints a file.
+int RunDownload(const TArguments &AArguments)
+{
+    ExpectOptions(AArguments, {u"--json"_s, u"--csv"_s});
+    ExpectFiles(AArguments, 1);
+    TTest test;
+    LoadTest(test, AArguments.Files[0]);
+    ExpectServerID(test, AArguments.Files[0]);
+
+    const TDatabaseSettings settings = TDatabaseSettings::Load();
+    TFirebaseTest client(settings.DatabaseUrl(), settings.Secret());
+    const TOutcome outcome = RunRequest(client, u"Получение результатов"_s, [&client, &test] {
+        return client.Download(TFirebaseDownloadContentType::Results, test.ID());
+    });
+    ExpectSuccess(outcome, u"не удалось получить результаты теста с сервера"_s,
+                  u"Результаты выполнения теста не найдены"_s);
+
+    TTestResults results;
+    try {
+        results.ParseFromData(outcome.Data);
+    } catch (const EDataError &error) {
+        FailRequest(u"ответ сервера - не результаты теста: %1"_s.arg(error.Message()));
+    }
+    PrintResults(results, AArguments);
     return ExitOk;
 }
 
@@ -501,8 +702,9 @@ int Run(const QStringList &AArguments)
         return ExitOk;
     }
     static const std::map<QString, std::function<int(const TArguments &)>> commands{
-        {u"info"_s, RunInfo},     {u"convert"_s, RunConvert}, {u"results"_s, RunResults},
-        {u"export"_s, RunExport}, {u"qr"_s, RunQr},
+        {u"info"_s, RunInfo},         {u"convert"_s, RunConvert}, {u"results"_s, RunResults},
+        {u"export"_s, RunExport},     {u"qr"_s, RunQr},           {u"upload"_s, RunUpload},
+        {u"download"_s, RunDownload},
 #ifdef EXAMORA_PDF
         {u"pdf"_s, RunPdf},
 #endif

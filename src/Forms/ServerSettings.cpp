@@ -1,0 +1,179 @@
+#include "Forms/ServerSettings.h"
+
+#include "Common/Dialogs.h"
+#include "Common/Palette.h"
+#include "Data/Consts.h"
+#include "Data/DatabaseSettings.h"
+
+#include <QDir>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int ClientWidth = 520;
+constexpr int Gap = 8;
+
+namespace Texts {
+const QString Caption = QStringLiteral("Настройки сервера");
+const QString DatabaseUrl = QStringLiteral("Адрес базы данных:");
+const QString Secret = QStringLiteral("Секретный ключ:");
+const QString LinkPrefix = QStringLiteral("Префикс ссылки доступа:");
+const QString Defaults = QStringLiteral("По умолчанию");
+// %1 the variables' names.
+const QString Environment = QStringLiteral("Переменные окружения %1 сейчас заменяют эти значения.");
+
+const QString BadDatabaseUrl =
+    QStringLiteral("Адрес базы данных указан неверно. Нужен адрес https:// с именем сервера, "
+                   "без параметров после «?»; http:// допускается только для этого компьютера "
+                   "(localhost, 127.0.0.1, ::1).");
+const QString NoSecret = QStringLiteral("Секретный ключ не указан.");
+const QString BadLinkPrefix =
+    QStringLiteral("Префикс ссылки доступа указан неверно. Нужен адрес https:// или http:// с "
+                   "именем сервера, оканчивающийся знаком «/».");
+// %1 the file.
+const QString WriteFailed = QStringLiteral("Не удалось записать настройки сервера в файл «%1».");
+} // namespace Texts
+
+const char *const EnvironmentVariables[] = {"EXAMORA_DATABASE_URL", "EXAMORA_DATABASE_SECRET",
+                                            "EXAMORA_LINK_PREFIX"};
+
+QLineEdit *CreateEdit(QWidget *AParent, const char *AName)
+{
+    auto *edit = new QLineEdit(AParent);
+    edit->setObjectName(QLatin1String(AName));
+    return edit;
+}
+
+QPushButton *CreateButton(QWidget *AParent, const char *AName, const QString &AText)
+{
+    auto *button = new QPushButton(AText, AParent);
+    button->setObjectName(QLatin1String(AName));
+    button->setAutoDefault(false);
+    return button;
+}
+
+} // namespace
+
+TfmServerSettings::TfmServerSettings(QWidget *AOwner) : QDialog(AOwner)
+{
+    setObjectName(QStringLiteral("fmServerSettings"));
+    setWindowTitle(Texts::Caption);
+    CreateControls();
+    // The file's values: what this dialog edits, whatever the environment says now.
+    ShowSettings(TDatabaseSettings::LoadFromFile());
+
+    const QStringList variables = OverridingVariables();
+    lbEnvironment->setText(Texts::Environment.arg(variables.join(QStringLiteral(", "))));
+    lbEnvironment->setVisible(!variables.isEmpty());
+
+    // The wrapped note decides the height at this width.
+    QLayout *root = layout();
+    const int width = qMax(ClientWidth, root->minimumSize().width());
+    setFixedSize(width, root->hasHeightForWidth() ? root->heightForWidth(width) : root->sizeHint().height());
+    btnOk->setFocus();
+}
+
+QStringList TfmServerSettings::OverridingVariables()
+{
+    // An empty variable overrides nothing (TDatabaseSettings::Load).
+    QStringList names;
+    for (const char *name : EnvironmentVariables)
+        if (!qEnvironmentVariableIsEmpty(name))
+            names << QLatin1String(name);
+    return names;
+}
+
+void TfmServerSettings::CreateControls()
+{
+    edDatabaseUrl = CreateEdit(this, "edDatabaseUrl");
+    edSecret = CreateEdit(this, "edSecret");
+    // Masked, with no way to reveal it: the secret is never shown on screen.
+    edSecret->setEchoMode(QLineEdit::Password);
+    edLinkPrefix = CreateEdit(this, "edLinkPrefix");
+
+    auto *fields = new QFormLayout;
+    fields->setContentsMargins(0, 0, 0, 0);
+    fields->setSpacing(Gap);
+    fields->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    fields->setLabelAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    fields->addRow(Texts::DatabaseUrl, edDatabaseUrl);
+    fields->addRow(Texts::Secret, edSecret);
+    fields->addRow(Texts::LinkPrefix, edLinkPrefix);
+
+    lbEnvironment = new QLabel(this);
+    lbEnvironment->setObjectName(QStringLiteral("lbEnvironment"));
+    lbEnvironment->setWordWrap(true);
+    QPalette palette = lbEnvironment->palette();
+    palette.setColor(QPalette::WindowText, Palette::SecondaryText);
+    lbEnvironment->setPalette(palette);
+
+    btnDefaults = CreateButton(this, "btnDefaults", Texts::Defaults);
+    btnOk = CreateButton(this, "btnOk", Consts::ButtonOk);
+    btnOk->setDefault(true);
+    btnCancel = CreateButton(this, "btnCancel", Consts::ButtonCancel);
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(Gap);
+    buttons->addWidget(btnDefaults);
+    buttons->addStretch();
+    buttons->addWidget(btnOk);
+    buttons->addWidget(btnCancel);
+
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(Gap, Gap, Gap, Gap);
+    root->setSpacing(Gap);
+    root->addLayout(fields);
+    root->addWidget(lbEnvironment);
+    root->addSpacing(Gap);
+    root->addLayout(buttons);
+
+    connect(btnDefaults, &QPushButton::clicked, this, &TfmServerSettings::btnDefaultsClick);
+    connect(btnOk, &QPushButton::clicked, this, &TfmServerSettings::accept);
+    connect(btnCancel, &QPushButton::clicked, this, &TfmServerSettings::reject);
+}
+
+void TfmServerSettings::ShowSettings(const TDatabaseSettings &ASettings)
+{
+    edDatabaseUrl->setText(ASettings.DatabaseUrl());
+    edSecret->setText(ASettings.Secret());
+    edLinkPrefix->setText(ASettings.LinkPrefix());
+    // A long value shows its beginning, where an address is read from.
+    for (QLineEdit *edit : {edDatabaseUrl, edSecret, edLinkPrefix})
+        edit->setCursorPosition(0);
+}
+
+bool TfmServerSettings::Check(QLineEdit *AEdit, bool AValid, const QString &AMessage)
+{
+    if (AValid)
+        return true;
+    Dialogs::ShowError(this, AMessage);
+    AEdit->setFocus();
+    AEdit->selectAll();
+    return false;
+}
+
+void TfmServerSettings::accept()
+{
+    // Blanks around a pasted address are no part of it.
+    const QString url = edDatabaseUrl->text().trimmed();
+    const QString prefix = edLinkPrefix->text().trimmed();
+    if (!Check(edDatabaseUrl, TDatabaseSettings::IsValidDatabaseUrl(url), Texts::BadDatabaseUrl) ||
+        !Check(edSecret, !edSecret->text().trimmed().isEmpty(), Texts::NoSecret) ||
+        !Check(edLinkPrefix, TDatabaseSettings::IsValidLinkPrefix(prefix), Texts::BadLinkPrefix))
+        return;
+    if (!TDatabaseSettings::SaveToFile(TDatabaseSettings(url, edSecret->text(), prefix))) {
+        Dialogs::ShowError(this,
+                           Texts::WriteFailed.arg(QDir::toNativeSeparators(TDatabaseSettings::FileName())));
+        return;
+    }
+    QDialog::accept();
+}
+
+void TfmServerSettings::btnDefaultsClick()
+{
+    ShowSettings(TDatabaseSettings::Defaults());
+}

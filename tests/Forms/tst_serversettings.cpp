@@ -1,0 +1,282 @@
+// The server settings dialog: the configuration file's three values, checked before they are
+// written, with the environment's overrides named.
+
+#include "Common/Dialogs.h"
+#include "Data/DatabaseSettings.h"
+#include "Forms/ServerSettings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const char *const Variables[] = {"EXAMORA_DATABASE_URL", "EXAMORA_DATABASE_SECRET", "EXAMORA_LINK_PREFIX"};
+
+template <typename T> T *Control(const QWidget &AForm, const char *AName)
+{
+    auto *control = AForm.findChild<T *>(QLatin1String(AName));
+    if (!control)
+        qFatal("no control %s", AName);
+    return control;
+}
+
+QLineEdit *Edit(const QWidget &AForm, const char *AName)
+{
+    return Control<QLineEdit>(AForm, AName);
+}
+
+void Click(const QWidget &AForm, const char *AButton)
+{
+    QTest::mouseClick(Control<QPushButton>(AForm, AButton), Qt::LeftButton);
+}
+
+std::unique_ptr<TfmServerSettings> ShowDialog()
+{
+    auto form = std::make_unique<TfmServerSettings>(nullptr);
+    form->show();
+    if (!QTest::qWaitForWindowExposed(form.get()))
+        qWarning("settings dialog not exposed");
+    return form;
+}
+
+void Fill(const QWidget &AForm, const QString &AUrl, const QString &ASecret, const QString &APrefix)
+{
+    Edit(AForm, "edDatabaseUrl")->setText(AUrl);
+    Edit(AForm, "edSecret")->setText(ASecret);
+    Edit(AForm, "edLinkPrefix")->setText(APrefix);
+}
+
+bool operator==(const TDatabaseSettings &ALeft, const TDatabaseSettings &ARight)
+{
+    return ALeft.DatabaseUrl() == ARight.DatabaseUrl() && ALeft.Secret() == ARight.Secret() &&
+           ALeft.LinkPrefix() == ARight.LinkPrefix();
+}
+
+const TDatabaseSettings Stored(u"https://school-db.example.org"_s, u"St0red-secret"_s,
+                               u"https://school.example/t/"_s);
+
+} // namespace
+
+class TestServerSettings : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void showsTheFile();
+    void validation_data();
+    void validation();
+    void cancelSavesNothing();
+    void defaults();
+    void failedWrite();
+    void environmentNote_data();
+    void environmentNote();
+
+private:
+    QTemporaryDir FDir;
+};
+
+void TestServerSettings::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QVERIFY(FDir.isValid());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, FDir.path());
+    QVERIFY(TDatabaseSettings::FileName().startsWith(FDir.path()));
+    DialogsTestHook::Enable(true);
+}
+
+void TestServerSettings::init()
+{
+    for (const char *name : Variables)
+        qunsetenv(name);
+    QFile::remove(TDatabaseSettings::FileName());
+    QVERIFY(TDatabaseSettings::SaveToFile(Stored));
+    DialogsTestHook::Reset();
+    DialogsTestHook::Enable(true);
+}
+
+void TestServerSettings::cleanup()
+{
+    for (const char *name : Variables)
+        qunsetenv(name);
+}
+
+void TestServerSettings::showsTheFile()
+{
+    // The environment replaces the values at run time, not what the dialog edits.
+    qputenv("EXAMORA_DATABASE_URL", "http://127.0.0.1:9000");
+    const auto form = ShowDialog();
+    QCOMPARE(form->windowTitle(), u"Настройки сервера"_s);
+    QCOMPARE(Edit(*form, "edDatabaseUrl")->text(), Stored.DatabaseUrl());
+    QCOMPARE(Edit(*form, "edSecret")->text(), Stored.Secret());
+    QCOMPARE(Edit(*form, "edLinkPrefix")->text(), Stored.LinkPrefix());
+    QCOMPARE(Edit(*form, "edSecret")->echoMode(), QLineEdit::Password);
+    const auto *ok = Control<QPushButton>(*form, "btnOk");
+    QVERIFY(ok->isDefault());
+    QCOMPARE(form->focusWidget(), ok);
+    QCOMPARE(Control<QPushButton>(*form, "btnCancel")->text(), u"Отмена"_s);
+    QCOMPARE(form->width(), 520);
+    QCOMPARE(form->minimumSize(), form->maximumSize());
+}
+
+void TestServerSettings::validation_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("secret");
+    QTest::addColumn<QString>("prefix");
+    // Empty when the values are saved; otherwise the edit that gets the focus back.
+    QTest::addColumn<QString>("badField");
+    QTest::addColumn<QString>("message");
+
+    const QString secret = u"New-secret"_s;
+    const QString prefix = u"https://new.example/t/"_s;
+    QTest::newRow("https") << u"https://new-db.example.org/"_s << secret << prefix << QString() << QString();
+    QTest::newRow("http to 127.0.0.1")
+        << u"http://127.0.0.1:9000/"_s << secret << prefix << QString() << QString();
+    QTest::newRow("http to ::1") << u"http://[::1]:9000"_s << secret << prefix << QString() << QString();
+    QTest::newRow("http to localhost")
+        << u"http://localhost:9000"_s << secret << prefix << QString() << QString();
+    QTest::newRow("no URL") << u"examora db"_s << secret << prefix << u"edDatabaseUrl"_s
+                            << u"Адрес базы данных"_s;
+    QTest::newRow("empty URL") << QString() << secret << prefix << u"edDatabaseUrl"_s
+                               << u"Адрес базы данных"_s;
+    QTest::newRow("plain http elsewhere")
+        << u"http://db.example.org"_s << secret << prefix << u"edDatabaseUrl"_s << u"Адрес базы данных"_s;
+    QTest::newRow("no host") << u"https://"_s << secret << prefix << u"edDatabaseUrl"_s
+                             << u"Адрес базы данных"_s;
+    QTest::newRow("query") << u"https://db.example.org/?auth=x"_s << secret << prefix << u"edDatabaseUrl"_s
+                           << u"Адрес базы данных"_s;
+    QTest::newRow("no secret") << u"https://db.example.org"_s << u"  "_s << prefix << u"edSecret"_s
+                               << u"Секретный ключ"_s;
+    QTest::newRow("prefix without slash")
+        << u"https://db.example.org"_s << secret << u"https://new.example/t"_s << u"edLinkPrefix"_s
+        << u"Префикс ссылки доступа"_s;
+    QTest::newRow("prefix no URL") << u"https://db.example.org"_s << secret << u"t/"_s << u"edLinkPrefix"_s
+                                   << u"Префикс ссылки доступа"_s;
+}
+
+void TestServerSettings::validation()
+{
+    QFETCH(QString, url);
+    QFETCH(QString, secret);
+    QFETCH(QString, prefix);
+    QFETCH(QString, badField);
+    QFETCH(QString, message);
+
+    const auto form = ShowDialog();
+    Fill(*form, url, secret, prefix);
+    if (!badField.isEmpty())
+        DialogsTestHook::PushAnswer(TMsgAnswer::Ok);
+    Click(*form, "btnOk");
+
+    const QStringList boxes = DialogsTestHook::TakeMessages();
+    if (badField.isEmpty()) {
+        QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join(u'\n')));
+        QCOMPARE(form->result(), int(QDialog::Accepted));
+        QVERIFY(TDatabaseSettings::LoadFromFile() == TDatabaseSettings(url, secret, prefix));
+        return;
+    }
+    QCOMPARE(boxes.size(), 1);
+    QVERIFY2(boxes[0].startsWith(message), qPrintable(boxes[0]));
+    QVERIFY(form->isVisible());
+    QCOMPARE(form->focusWidget(), Edit(*form, qPrintable(badField)));
+    QVERIFY(TDatabaseSettings::LoadFromFile() == Stored);
+}
+
+void TestServerSettings::cancelSavesNothing()
+{
+    const auto form = ShowDialog();
+    Fill(*form, u"https://other.example.org"_s, u"Other"_s, u"https://other.example/t/"_s);
+    Click(*form, "btnCancel");
+    QCOMPARE(form->result(), int(QDialog::Rejected));
+    QVERIFY(!form->isVisible());
+    QVERIFY(TDatabaseSettings::LoadFromFile() == Stored);
+}
+
+void TestServerSettings::defaults()
+{
+    const auto form = ShowDialog();
+    Click(*form, "btnDefaults");
+    QCOMPARE(Edit(*form, "edDatabaseUrl")->text(), TDatabaseSettings::DefaultDatabaseUrl());
+    QCOMPARE(Edit(*form, "edSecret")->text(), TDatabaseSettings::DefaultSecret());
+    QCOMPARE(Edit(*form, "edSecret")->echoMode(), QLineEdit::Password);
+    QCOMPARE(Edit(*form, "edLinkPrefix")->text(), TDatabaseSettings::DefaultLinkPrefix());
+    // Filled in, not saved until OK.
+    QVERIFY(TDatabaseSettings::LoadFromFile() == Stored);
+    Click(*form, "btnOk");
+    QCOMPARE(form->result(), int(QDialog::Accepted));
+    QVERIFY(TDatabaseSettings::LoadFromFile() == TDatabaseSettings::Defaults());
+}
+
+void TestServerSettings::failedWrite()
+{
+    // A file where the settings' folder should be: no one can write there, root neither.
+    const QString folder = QFileInfo(TDatabaseSettings::FileName()).absolutePath();
+    QVERIFY(QDir(folder).removeRecursively());
+    QVERIFY(QFile(folder).open(QIODevice::WriteOnly));
+
+    const auto form = ShowDialog();
+    Fill(*form, u"https://other.example.org"_s, u"Other"_s, u"https://other.example/t/"_s);
+    DialogsTestHook::PushAnswer(TMsgAnswer::Ok);
+    Click(*form, "btnOk");
+    const QStringList boxes = DialogsTestHook::TakeMessages();
+    QCOMPARE(boxes.size(), 1);
+    QVERIFY2(boxes[0].startsWith(u"Не удалось записать настройки сервера"_s), qPrintable(boxes[0]));
+    QVERIFY(!boxes[0].contains(u"Other"_s));
+    QVERIFY(form->isVisible());
+    QVERIFY(QFile::remove(folder));
+}
+
+void TestServerSettings::environmentNote_data()
+{
+    QTest::addColumn<QStringList>("set");
+    QTest::addColumn<QString>("note");
+
+    QTest::newRow("none") << QStringList() << QString();
+    QTest::newRow("empty one overrides nothing") << QStringList{u"EXAMORA_LINK_PREFIX="_s} << QString();
+    QTest::newRow("secret")
+        << QStringList{u"EXAMORA_DATABASE_SECRET=Env-secret-value"_s}
+        << u"Переменные окружения EXAMORA_DATABASE_SECRET сейчас заменяют эти значения."_s;
+    QTest::newRow("all three")
+        << QStringList{u"EXAMORA_DATABASE_URL=http://127.0.0.1:1"_s,
+                       u"EXAMORA_DATABASE_SECRET=Env-secret-value"_s,
+                       u"EXAMORA_LINK_PREFIX=https://env.example/t/"_s}
+        << u"Переменные окружения EXAMORA_DATABASE_URL, EXAMORA_DATABASE_SECRET, EXAMORA_LINK_PREFIX сейчас "
+           u"заменяют эти значения."_s;
+}
+
+void TestServerSettings::environmentNote()
+{
+    QFETCH(QStringList, set);
+    QFETCH(QString, note);
+    for (const QString &assignment : set) {
+        const qsizetype equals = assignment.indexOf(u'=');
+        qputenv(qPrintable(assignment.left(equals)), assignment.mid(equals + 1).toUtf8());
+    }
+    const auto form = ShowDialog();
+    const auto *label = Control<QLabel>(*form, "lbEnvironment");
+    QCOMPARE(label->isVisible(), !note.isEmpty());
+    if (!note.isEmpty())
+        QCOMPARE(label->text(), note);
+    // Names only: no value of the environment shows anywhere in the dialog.
+    for (const QLabel *any : form->findChildren<QLabel *>())
+        QVERIFY(!any->text().contains(u"Env-secret-value"_s) && !any->text().contains(u"env.example"_s));
+    // The note is not cut: the fixed height makes room for it.
+    QVERIFY(!label->isVisible() || label->geometry().bottom() < Control<QPushButton>(*form, "btnOk")->y());
+}
+
+QTEST_MAIN(TestServerSettings)
+#include "tst_serversettings.moc"
