@@ -10,8 +10,12 @@
 #include "Forms/About.h"
 #include "Forms/MainTexts.h"
 #include "Forms/PrintOrExport.h"
+#include "Forms/Properties.h"
 #include "Forms/QuestionTabs.h"
 #include "Forms/RecentFilesView.h"
+#include "Forms/Results.h"
+#include "Forms/ServerSettings.h"
+#include "Forms/Upload.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -91,6 +95,7 @@ TfmMain::TfmMain(const QStringList &AArguments, QWidget *AParent)
     FSettings = std::make_unique<TSettings>(TSettings::DefaultFileName());
     FSettings->LoadFromFile(); // a missing or broken file gives an empty list
     FTest = std::make_unique<TTest>();
+    StartRecovery();
 
     CreateActions();
     CreateMenu();
@@ -113,12 +118,14 @@ TfmMain::TfmMain(const QStringList &AArguments, QWidget *AParent)
     const float scale = CurrentScreenScale(this);
     SetFormMinSize(this, int(std::lround(scale * frameGeometry().width())),
                    int(std::lround(scale * frameGeometry().height())));
-    if (const QScreen *place = screen())
-        move(place->availableGeometry().center() - rect().center());
+    PlaceFormOnScreen(this);
 }
 
 TfmMain::~TfmMain()
 {
+    // A window that ends normally leaves no copy behind: the user saved or gave the changes up.
+    FRecoveryWrite.waitForFinished();
+    DropRecovery();
     FSettings->SaveToFile(); // failures are not reported
     // The frames go first, while the state their change reports reach still exists.
     delete takeCentralWidget();
@@ -135,6 +142,8 @@ void TfmMain::showEvent(QShowEvent *AEvent)
     FShown = true;
     if (!EditorShown())
         ShowStartPage();
+    // After the first paint, so the question has the window behind it.
+    QTimer::singleShot(0, this, &TfmMain::OfferRecovery);
     if (FArguments.size() == 1) {
         const QString fileName = FArguments.first();
         QTimer::singleShot(CommandLineOpenDelayMs, this, [this, fileName] { OpenTest(fileName); });
@@ -225,20 +234,43 @@ void TfmMain::actExportExecute()
 
 void TfmMain::actPropertiesExecute()
 {
-    // The properties dialog gets FTest as it is, with FQrSave and FQrPrint; on OK as after
-    // printing.
+    // The questions are not brought up to date: the dialog shows only the test's own fields.
+    std::optional<TTitleAndShuffle> back;
+    {
+        TfmProperties properties(this, *FTest);
+        properties.SetQrImages(FQrSave, FQrPrint);
+        if (properties.exec() == QDialog::Accepted)
+            back = TTitleAndShuffle{properties.TestHeader(), properties.Shuffle()};
+    }
+    if (TakeBackTitleAndShuffle(*FTest, back))
+        SetEdited(true);
 }
 
 void TfmMain::actUploadExecute()
 {
     UpdateTestFromFrames();
-    // The upload dialog gets FTest with FQrSave and FQrPrint; on OK FTest takes its ID and
-    // Uploaded, and SetEdited(true).
+    TfmUpload upload(this, *FTest);
+    upload.SetQrImages(FQrSave, FQrPrint);
+    if (upload.exec() != QDialog::Accepted)
+        return;
+    // Only the server's identity is taken back; the file gets it with the next save.
+    FTest->SetID(upload.WorkingTest().ID());
+    FTest->SetUploaded(upload.WorkingTest().Uploaded());
+    SetEdited(true);
 }
 
 void TfmMain::actResultsExecute()
 {
-    // The results window gets FTest->ID(); nothing comes back.
+    TfmResults results(this);
+    results.SetTestID(FTest->ID());
+    results.SetTestTitle(FTest->Title());
+    results.exec();
+}
+
+void TfmMain::actServerSettingsExecute()
+{
+    TfmServerSettings settings(this);
+    settings.exec();
 }
 
 void TfmMain::actAboutExecute()
@@ -382,6 +414,10 @@ void TfmMain::SetFileName(const QString &AFileName, bool ADefault)
 void TfmMain::SetEdited(bool AValue)
 {
     FEdited = AValue;
+    if (AValue)
+        ScheduleRecovery();
+    else
+        DropRecovery();
     // The one place the title is made: the file's name, marked while changes are unsaved.
     const QString name = FilePart(FFileName);
     if (name.isEmpty())

@@ -8,15 +8,18 @@
 
 #include <QIcon>
 #include <QImage>
+#include <QFuture>
 #include <QMainWindow>
 #include <QStringList>
 #include <memory>
 
 class QAction;
 class QMenu;
+class QTimer;
 class QToolButton;
 class TQuestionTabWidget;
 class TRecentFilesModel;
+class TRecovery;
 class TfrEditorFrame;
 
 class TfmMain : public QMainWindow
@@ -35,6 +38,13 @@ public:
     QString FileName() const { return FFileName; }
     // The model as of the last open or rebuild from the tabs.
     const TTest &Test() const { return *FTest; }
+
+    // Unsaved changes reach this editor's recovery copy at most this long after they are made.
+    static constexpr int RecoveryDelayMs = 10000;
+    // For tests: a shorter delay for the windows made afterwards.
+    static void SetRecoveryDelay(int AMilliseconds);
+    // This editor's recovery copy of its document (there only while changes are unsaved).
+    QString RecoveryFile() const;
 
 protected:
     bool event(QEvent *AEvent) override;
@@ -70,6 +80,7 @@ private:
     void actExportExecute();
     void actUploadExecute();
     void actResultsExecute();
+    void actServerSettingsExecute();
     void actHelpExecute();
     void actAboutExecute();
 
@@ -113,6 +124,13 @@ private:
     void ShowImage(const QImage &AImage);
     void pmPopupPopup(int ATabIndex, const QPoint &AGlobalPos);
 
+    // Recovery copies (MainRecovery.cpp)
+    void StartRecovery();
+    void ScheduleRecovery();
+    void WriteRecovery();
+    void DropRecovery();
+    void OfferRecovery();
+
     // Document
     std::unique_ptr<TTest> FTest;
     std::unique_ptr<TSettings> FSettings;
@@ -123,6 +141,12 @@ private:
     QStringList FArguments;
     bool FShown = false;
 
+    // Recovery copy of the document: written on a pool thread, one write at a time
+    std::shared_ptr<TRecovery> FRecovery;
+    QTimer *FRecoveryTimer = nullptr;
+    QFuture<bool> FRecoveryWrite;
+    quint64 FRecoveryEpoch = 0; // grows whenever the copy must go: a write that started before is void
+
     // Icons kept for the dialogs and the recent-files menu
     QImage FQrSave, FQrPrint;
     QIcon FRecentIcon;
@@ -132,7 +156,7 @@ private:
             *actPrint = nullptr, *actProperties = nullptr, *actExit = nullptr, *actAddQuestion = nullptr,
             *actDublicateQuestion = nullptr, *actDeleteQuestion = nullptr, *actCopy = nullptr,
             *actCut = nullptr, *actPaste = nullptr, *actAppend = nullptr, *actExport = nullptr,
-            *actUpload = nullptr, *actResults = nullptr, *actHelp = nullptr, *actAbout = nullptr;
+            *actUpload = nullptr, *actResults = nullptr, *actServerSettings = nullptr, *actHelp = nullptr, *actAbout = nullptr;
     QMenu *miRecent = nullptr;
     QMenu *pmPopup = nullptr;
     QWidget *rctStartup = nullptr;

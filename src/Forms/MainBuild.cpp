@@ -61,7 +61,8 @@ QAction *TfmMain::CreateAction(const char *AName, const char *ACategory, const Q
     action->setShortcut(AShortcut);
     action->setToolTip(StripAccessKey(ACaption));
     // An action is the menu item here, so its icon is the menu glyph.
-    action->setIcon(IconFromImage(LoadImage(QLatin1String(AGlyph))));
+    if (*AGlyph)
+        action->setIcon(IconFromImage(LoadImage(QLatin1String(AGlyph))));
     connect(action, &QAction::triggered, this, AHandler);
     addAction(action); // shortcuts work whether or not a menu shows the action
     return action;
@@ -108,6 +109,9 @@ void TfmMain::CreateActions()
                              QKeySequence(Qt::CTRL | Qt::Key_U), "UPLOAD_16", &TfmMain::actUploadExecute);
     actResults = CreateAction("actResults", "Tools", QStringLiteral("Ре&зультаты"),
                               QKeySequence(Qt::CTRL | Qt::Key_R), "RESULTS_16", &TfmMain::actResultsExecute);
+    // Where the database is: the upload and results windows need it, so it is always at hand.
+    actServerSettings = CreateAction("actServerSettings", "Tools", QStringLiteral("Настройки сервера…"), {}, "",
+                                     &TfmMain::actServerSettingsExecute);
     actHelp = CreateAction("actHelp", "Help", QStringLiteral("По&мощь"), QKeySequence(Qt::Key_F1), "HELP_16",
                            &TfmMain::actHelpExecute);
     actAbout = CreateAction("actAbout", "Help", QStringLiteral("О про&грамме"), {}, "ABOUT_16",
@@ -149,6 +153,8 @@ void TfmMain::CreateMenu()
     miTools->addAction(actExport);
     addSeparator(miTools, "miSeparator3");
     miTools->addActions({actUpload, actResults});
+    addSeparator(miTools, "miSeparator7");
+    miTools->addAction(actServerSettings);
 
     QMenu *miHelp = addMenu("miHelp", QStringLiteral("&Помощь"));
     miHelp->addActions({actHelp, actAbout});

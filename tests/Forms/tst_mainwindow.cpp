@@ -100,6 +100,7 @@ private slots:
     void reopenFromStartPage();
     void startPageFromTheKeyboard();
     void iconsFollowTheScreenScale();
+    void windowFitsASmallScreen();
     void pictureLimitHoldsThroughSaving();
 
 private:
@@ -721,6 +722,20 @@ void TestMainWindow::iconsFollowTheScreenScale()
     QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()).trimmed(), QStringLiteral("15 same same"));
 }
 
+// At a screen scale of 2 the offscreen screen (800 x 800) has 400 x 400 units: the window and
+// its minimum size are cut to that, and it sits on the screen.
+void TestMainWindow::windowFitsASmallScreen()
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--report-fit")});
+    QVERIFY(child.waitForFinished());
+    QCOMPARE(child.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()).trimmed(), QStringLiteral("fits"));
+}
+
 // A picture too big for a saved test to read back is refused when it is inserted; one within
 // the limit comes back from the saved file.
 void TestMainWindow::pictureLimitHoldsThroughSaving()
@@ -802,12 +817,36 @@ int ReportIcons(int argc, char **argv)
     return 0;
 }
 
+// Run on a screen scaled so far that the window cannot have its size: it must still fit.
+int ReportFit(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QTemporaryDir home;
+    Kit::IsolateUserFolders(home);
+    TfmMain window;
+    window.show();
+    const QRect free = window.screen()->availableGeometry();
+    // The title bar and the menu are on the screen; the size is cut to the free area (the frame
+    // the window manager adds is not known before the window is shown).
+    const bool fits = free.contains(window.frameGeometry().topLeft()) && window.width() <= free.width()
+                      && window.height() <= free.height() && window.minimumWidth() <= free.width()
+                      && window.minimumHeight() <= free.height();
+    std::printf("%s\n", fits ? "fits" : qPrintable(QStringLiteral("%1,%2 %3x%4 min %5x%6 on %7x%8")
+                                                        .arg(window.frameGeometry().x()).arg(window.frameGeometry().y())
+                                                        .arg(window.frameGeometry().width()).arg(window.frameGeometry().height())
+                                                        .arg(window.minimumWidth()).arg(window.minimumHeight())
+                                                        .arg(free.width()).arg(free.height())));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     if (argc == 2 && qstrcmp(argv[1], "--report-icons") == 0)
         return ReportIcons(argc, argv);
+    if (argc == 2 && qstrcmp(argv[1], "--report-fit") == 0)
+        return ReportFit(argc, argv);
     QApplication app(argc, argv);
     QTEST_SET_MAIN_SOURCE_PATH
     TestMainWindow test;
