@@ -122,6 +122,16 @@ TMsgAnswer Dialogs::AskYesNoCancel(QWidget *AParent, const QString &AText)
                   TMsgAnswer::Yes, TMsgAnswer::Cancel);
 }
 
+bool Dialogs::AskYes(QWidget *AParent, const QString &ACaption, const QString &AText)
+{
+    if (const auto answer = QueuedAnswer(AText))
+        return *answer == TMsgAnswer::Yes;
+    return RunBox(AParent, QMessageBox::Question, ACaption, AText,
+                  {{TMsgAnswer::Yes, QMessageBox::YesRole, Consts::ButtonYes},
+                   {TMsgAnswer::No, QMessageBox::NoRole, Consts::ButtonNo}},
+                  TMsgAnswer::Yes, TMsgAnswer::No) == TMsgAnswer::Yes;
+}
+
 void Dialogs::ShowError(QWidget *AParent, const QString &AText)
 {
     if (QueuedAnswer(AText))

@@ -16,6 +16,8 @@ namespace Dialogs {
 bool Confirm(QWidget *AParent, const QString &AText);
 // "Подтверждение" box with "Да" / "Нет" / "Отмена", "Да" the default. Closing the box is Cancel.
 TMsgAnswer AskYesNoCancel(QWidget *AParent, const QString &AText);
+// A box captioned ACaption with "Да" / "Нет", "Да" the default. Closing the box is "Нет".
+bool AskYes(QWidget *AParent, const QString &ACaption, const QString &AText);
 // "Ошибка" box with one "OK" button.
 void ShowError(QWidget *AParent, const QString &AText);
 

@@ -32,6 +32,14 @@ inline const QString AppendFailed = QStringLiteral("Не удалось прис
 inline const QString PasteFailed =
     QStringLiteral("В буфере обмена нет вопроса теста, который можно вставить.\n%1");
 
+inline const QString RecoveryCaption = QStringLiteral("Восстановление");
+// %1 is the test's title.
+inline const QString RecoveryQuestion = QStringLiteral("Найден несохранённый тест «%1». Восстановить его?");
+inline const QString RecoveryUntitled = QStringLiteral("Без названия");
+// %1 is the recovery copy's path, %2 the reader's reason.
+inline const QString RecoveryFailed =
+    QStringLiteral("Не удалось восстановить несохранённый тест из файла «%1». Копия отложена в сторону.\n%2");
+
 inline const QString QuestionCaptionFirst = QStringLiteral("Вопрос: 1");
 inline const QString QuestionCaptionPattern = QStringLiteral("Вопрос %1");
 

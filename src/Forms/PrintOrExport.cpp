@@ -1,6 +1,7 @@
 #include "PrintOrExport.h"
 
 #include "Common/CommonUtils.h"
+#include "Common/Background.h"
 #include "Common/Dialogs.h"
 #include "Common/HtmlPdf.h"
 #include "Common/HtmlView.h"
@@ -67,30 +68,6 @@ const QString OutOfMemory = QStringLiteral("недостаточно памят�
 QString Native(const QString &APath)
 {
     return QDir::toNativeSeparators(APath);
-}
-
-// Runs AWork on a pool thread and hands its result to ADone on the UI thread; nothing when the
-// work threw. Nothing at all when AContext is gone by then: the work keeps only its own data.
-template <typename T>
-void RunInBackground(QObject *AContext, std::function<T()> AWork, std::function<void(std::optional<T>)> ADone)
-{
-    auto *watcher = new QFutureWatcher<T>(AContext);
-    QObject::connect(watcher, &QFutureWatcherBase::finished, AContext, [watcher, ADone = std::move(ADone)] {
-        watcher->deleteLater();
-        const QFuture<T> future = watcher->future();
-        ADone(future.resultCount() > 0 ? std::optional<T>(future.result()) : std::nullopt);
-    });
-    auto promise = std::make_shared<QPromise<T>>();
-    watcher->setFuture(promise->future());
-    promise->start();
-    QThreadPool::globalInstance()->start([promise, AWork = std::move(AWork)] {
-        try {
-            promise->addResult(AWork());
-        } catch (...) {
-            // Out of memory, most likely; the caller is told by the missing result.
-        }
-        promise->finish();
-    });
 }
 
 struct TExportOutcome
