@@ -436,6 +436,10 @@ void TfmMain::ShowEditor()
 {
     rctStartup->hide();
     tcTabs->show();
+    // A tile the keyboard was on is hidden now: the focus must not stay behind on it.
+    QWidget *focus = focusWidget();
+    if (!focus || rctStartup->isAncestorOf(focus))
+        tcTabs->setFocus(Qt::OtherFocusReason);
     UpdateCommandsState();
     UpdateSaveState();
     UpdatePasteState();
