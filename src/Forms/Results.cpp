@@ -273,7 +273,7 @@ void TfmResults::LoadPictures()
     FNoResultsImage = LoadScaledBitmap(QStringLiteral("NO_RESULTS"), FScreenScaleForRes);
     FWarning = LoadScaledBitmap(QStringLiteral("WARNING"), FScreenScaleForRes);
     imResultsLogo->setPixmap(QPixmap::fromImage(LoadScaledBitmap(QStringLiteral("RESULTS_64"), FScreenScaleForRes)));
-    sbClear->setIcon(IconFromImage(LoadScaledBitmap(QStringLiteral("CLEAR_24"), FScreenScaleForRes)));
+    sbClear->setIcon(IconFromImage(LoadScaledBitmap(QStringLiteral("CLOSE_24"), FScreenScaleForRes)));
 }
 
 void TfmResults::CreateClient()

@@ -209,7 +209,7 @@ void tst_CommonUtils::iconFamilies_data()
         int Width, Height;
     } families[] = {
         {"ABOUT_16", 16, 16},      {"ABOUT_480", 480, 480},     {"APPEND_16", 16, 16},
-        {"ARROW_UP_24", 24, 24},   {"ARROW_DOWN_24", 24, 24},   {"CLEAR_24", 24, 24},
+        {"ARROW_UP_24", 24, 24},   {"ARROW_DOWN_24", 24, 24},   {"CLEAR_24", 24, 24},      {"CLOSE_24", 24, 24},
         {"COPY_16", 16, 16},       {"COPY_24", 24, 24},         {"CUT_16", 16, 16},
         {"CUT_24", 24, 24},        {"DELETE_16", 16, 16},       {"DELETE_24", 24, 24},
         {"DUBLICATE_16", 16, 16},  {"EXIT_16", 16, 16},         {"HELP_16", 16, 16},
