@@ -72,7 +72,12 @@ private slots:
     void copyFollowsTheUnsavedChanges()
     {
         const QString file = FHome.filePath(u"a.qzt"_s);
-        QVERIFY(Kit::WriteSimpleTest(file, u"Тест А"_s, u"a"_s, 2));
+        const QImage picture = Kit::MakePicture(64, 48, 7);
+        TTest original;
+        original.SetTitle(u"Тест А"_s);
+        original.Add(Kit::MakeQuestion("a 1", TAnswersType::Single, {{"x", true}}, picture));
+        original.Add(Kit::MakeQuestion("a 2", TAnswersType::Multi, {{"y", true}, {"z", false}}));
+        QVERIFY(original.SaveToFile(file));
         auto window = Kit::ShowWindow();
         window->OpenTest(file);
         QVERIFY(!QFileInfo::exists(window->RecoveryFile()));
@@ -83,6 +88,9 @@ private slots:
         QVERIFY(copy.LoadFromFile(window->RecoveryFile()));
         QCOMPARE(copy.Count(), 2);
         QVERIFY(copy.Items(1)->Question().contains(u'!'));
+        // The picture comes along.
+        QCOMPARE(copy.Items(0)->Image().convertToFormat(QImage::Format_ARGB32),
+                 picture.convertToFormat(QImage::Format_ARGB32));
 
         // Saving removes it; so does giving the changes up.
         Kit::Action(*window, "actSave")->trigger();
