@@ -9,6 +9,7 @@
 #include "Common/Palette.h"
 #include "Data/TestHtml.h"
 #include "Data/Testing.h"
+#include "Forms/DialogFrame.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -34,7 +35,7 @@ namespace {
 
 constexpr int ClientWidth = 774;
 constexpr int ClientHeight = 496;
-constexpr int Gap = 8;
+constexpr int Gap = DialogFrame::Gap;
 
 namespace Texts {
 const QString PrintCaption = QStringLiteral("Печать теста");
@@ -140,34 +141,14 @@ bool TfmPrintOrExport::Mix() const
 
 void TfmPrintOrExport::CreateControls()
 {
-    loActionLogo = new QWidget(this);
-    loActionLogo->setObjectName(QStringLiteral("loActionLogo"));
-    loActionLogo->setFixedWidth(73);
-    imActionLogo = new QLabel(loActionLogo);
-    imActionLogo->setObjectName(QStringLiteral("imActionLogo"));
-    imActionLogo->setFixedSize(73, 64);
-    imActionLogo->setAlignment(Qt::AlignCenter);
-    auto *logoLayout = new QVBoxLayout(loActionLogo);
-    logoLayout->setContentsMargins(0, 0, 0, 0);
-    logoLayout->addWidget(imActionLogo);
-    logoLayout->addStretch();
-
+    imActionLogo = DialogFrame::CreateLogo(this, "imActionLogo", &loActionLogo);
     // Every box keeps 8 units to its neighbours and to the window's edges.
-    auto *middle = new QHBoxLayout;
-    middle->setContentsMargins(Gap, Gap, Gap, Gap);
-    middle->setSpacing(Gap);
-    middle->addWidget(loActionLogo);
-    middle->addWidget(CreateExportSettings(), 1);
-    middle->addWidget(CreatePreview());
-
-    auto *root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
-    root->addLayout(middle, 1);
-    auto *bottom = new QHBoxLayout;
-    bottom->setContentsMargins(Gap, 0, Gap, Gap);
-    bottom->addWidget(CreateButtons());
-    root->addLayout(bottom);
+    auto *work = new QHBoxLayout;
+    work->setContentsMargins(0, 0, 0, 0);
+    work->setSpacing(Gap);
+    work->addWidget(CreateExportSettings(), 1);
+    work->addWidget(CreatePreview());
+    DialogFrame::LayOut(this, loActionLogo, work, CreateButtons());
 }
 
 QWidget *TfmPrintOrExport::CreateExportSettings()
@@ -238,26 +219,12 @@ QWidget *TfmPrintOrExport::CreatePreview()
 
 QWidget *TfmPrintOrExport::CreateButtons()
 {
-    loButtons = new QWidget(this);
-    loButtons->setObjectName(QStringLiteral("loButtons"));
-    loButtons->setFixedHeight(32);
-    btnPrintOrExport = new QPushButton(loButtons);
-    btnPrintOrExport->setObjectName(QStringLiteral("btnPrintOrExport"));
-    btnPrintOrExport->setFixedSize(80, 32);
+    btnPrintOrExport = DialogFrame::CreateButton(this, "btnPrintOrExport", QString());
     btnPrintOrExport->setDefault(true);
-    btnCancel = new QPushButton(Texts::Cancel, loButtons);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnCancel->setFixedSize(80, 32);
-
-    auto *layout = new QHBoxLayout(loButtons);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(Gap);
-    layout->addStretch();
-    layout->addWidget(btnPrintOrExport);
-    layout->addWidget(btnCancel);
-
+    btnCancel = DialogFrame::CreateButton(this, "btnCancel", Texts::Cancel);
     connect(btnPrintOrExport, &QPushButton::clicked, this, &TfmPrintOrExport::btnPrintOrExportClick);
     connect(btnCancel, &QPushButton::clicked, this, &TfmPrintOrExport::reject);
+    loButtons = DialogFrame::CreateButtonRow(this, {btnPrintOrExport, btnCancel});
     return loButtons;
 }
 

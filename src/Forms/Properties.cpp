@@ -6,6 +6,7 @@
 #include "Data/AccessQrCode.h"
 #include "Data/DatabaseSettings.h"
 #include "Data/TimeStamps.h"
+#include "Forms/DialogFrame.h"
 #include "Forms/QrCodePanel.h"
 
 #include <QCheckBox>
@@ -22,7 +23,7 @@ namespace {
 
 constexpr int ClientWidth = 473;
 constexpr int ClientHeight = 608;
-constexpr int Gap = 8;
+constexpr int Gap = DialogFrame::Gap;
 constexpr int RowHeight = 32;
 
 namespace Texts {
@@ -113,32 +114,9 @@ bool TfmProperties::Shuffle() const
 
 void TfmProperties::CreateControls()
 {
-    auto *loActionLogo = new QWidget(this);
-    loActionLogo->setObjectName(QStringLiteral("loActionLogo"));
-    loActionLogo->setFixedWidth(73);
-    imPropertiesLogo = new QLabel(loActionLogo);
-    imPropertiesLogo->setObjectName(QStringLiteral("imPropertiesLogo"));
-    imPropertiesLogo->setFixedSize(73, 64);
-    imPropertiesLogo->setAlignment(Qt::AlignCenter);
-    auto *logoLayout = new QVBoxLayout(loActionLogo);
-    logoLayout->setContentsMargins(0, 0, 0, 0);
-    logoLayout->addWidget(imPropertiesLogo);
-    logoLayout->addStretch();
-
-    auto *middle = new QHBoxLayout;
-    middle->setContentsMargins(Gap, Gap, Gap, Gap);
-    middle->setSpacing(Gap);
-    middle->addWidget(loActionLogo);
-    middle->addWidget(CreateProperties(), 1);
-
-    auto *root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
-    root->addLayout(middle, 1);
-    auto *bottom = new QHBoxLayout;
-    bottom->setContentsMargins(Gap, 0, Gap, Gap);
-    bottom->addWidget(CreateButtons());
-    root->addLayout(bottom);
+    QWidget *loActionLogo = nullptr;
+    imPropertiesLogo = DialogFrame::CreateLogo(this, "imPropertiesLogo", &loActionLogo);
+    DialogFrame::LayOut(this, loActionLogo, CreateProperties(), CreateButtons());
 }
 
 QWidget *TfmProperties::CreateProperties()
@@ -197,27 +175,12 @@ QWidget *TfmProperties::CreateProperties()
 
 QWidget *TfmProperties::CreateButtons()
 {
-    auto *loButtons = new QWidget(this);
-    loButtons->setObjectName(QStringLiteral("loButtons"));
-    loButtons->setFixedHeight(32);
-    btnOK = new QPushButton(Texts::Ok, loButtons);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setFixedSize(80, 32);
+    btnOK = DialogFrame::CreateButton(this, "btnOK", Texts::Ok);
     btnOK->setDefault(true);
-    btnCancel = new QPushButton(Texts::Cancel, loButtons);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnCancel->setFixedSize(80, 32);
-
-    auto *layout = new QHBoxLayout(loButtons);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(Gap);
-    layout->addStretch();
-    layout->addWidget(btnOK);
-    layout->addWidget(btnCancel);
-
+    btnCancel = DialogFrame::CreateButton(this, "btnCancel", Texts::Cancel);
     connect(btnOK, &QPushButton::clicked, this, &TfmProperties::accept);
     connect(btnCancel, &QPushButton::clicked, this, &TfmProperties::reject);
-    return loButtons;
+    return DialogFrame::CreateButtonRow(this, {btnOK, btnCancel});
 }
 
 // ---------------------------------------------------------------------------------------------

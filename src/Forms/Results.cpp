@@ -12,6 +12,7 @@
 #include "Data/TestingFirebase.h"
 #include "Data/TestingResults.h"
 #include "Data/TextFile.h"
+#include "Forms/DialogFrame.h"
 #include "Forms/ResultsList.h"
 
 #include <QDir>
@@ -30,9 +31,7 @@ namespace {
 
 constexpr int ClientWidth = 800;
 constexpr int ClientHeight = 600;
-constexpr int Gap = 8;
-constexpr int ButtonHeight = 32;
-constexpr int ButtonWidth = 80;
+constexpr int Gap = DialogFrame::Gap;
 
 const QColor SearchText(0xFF212121);
 const QColor LoadingStroke(0xFF3C4447);
@@ -98,38 +97,13 @@ void TfmResults::FormCreate()
 
 void TfmResults::CreateControls()
 {
-    loActionLogo = new QWidget(this);
-    loActionLogo->setObjectName(QStringLiteral("loActionLogo"));
-    loActionLogo->setFixedWidth(73);
-    imResultsLogo = new QLabel(loActionLogo);
-    imResultsLogo->setObjectName(QStringLiteral("imResultsLogo"));
-    imResultsLogo->setFixedSize(73, 64);
-    imResultsLogo->setAlignment(Qt::AlignCenter);
-    auto *logoLayout = new QVBoxLayout(loActionLogo);
-    logoLayout->setContentsMargins(0, 0, 0, 0);
-    logoLayout->addWidget(imResultsLogo);
-    logoLayout->addStretch();
-
+    imResultsLogo = DialogFrame::CreateLogo(this, "imResultsLogo", &loActionLogo);
     auto *content = new QVBoxLayout;
     content->setContentsMargins(0, 0, 0, 0);
     content->setSpacing(Gap);
     content->addWidget(CreateSearch());
     content->addWidget(CreateResultsArea(), 1);
-
-    auto *middle = new QHBoxLayout;
-    middle->setContentsMargins(Gap, Gap, Gap, Gap);
-    middle->setSpacing(Gap);
-    middle->addWidget(loActionLogo);
-    middle->addLayout(content, 1);
-
-    auto *root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
-    root->addLayout(middle, 1);
-    auto *bottom = new QHBoxLayout;
-    bottom->setContentsMargins(Gap, 0, Gap, Gap);
-    bottom->addWidget(CreateButtons());
-    root->addLayout(bottom);
+    DialogFrame::LayOut(this, loActionLogo, content, CreateButtons());
 }
 
 QWidget *TfmResults::CreateSearch()
@@ -237,34 +211,16 @@ QWidget *TfmResults::CreateResultsArea()
 
 QWidget *TfmResults::CreateButtons()
 {
-    loButtons = new QWidget(this);
-    loButtons->setObjectName(QStringLiteral("loButtons"));
-    loButtons->setFixedHeight(ButtonHeight);
-    const auto button = [this](const char *AName, const QString &AText) {
-        auto *result = new QPushButton(AText, loButtons);
-        result->setObjectName(QLatin1String(AName));
-        result->setFixedHeight(ButtonHeight);
-        result->setMinimumWidth(ButtonWidth);
-        return result;
-    };
-    btnSaveCsv = button("btnSaveCsv", Texts::SaveCsv);
+    btnSaveCsv = DialogFrame::CreateButton(this, "btnSaveCsv", Texts::SaveCsv);
     btnSaveCsv->setEnabled(false);
-    btnUpdate = button("btnUpdate", Texts::Update);
-    btnClose = button("btnClose", Texts::Close);
+    btnUpdate = DialogFrame::CreateButton(this, "btnUpdate", Texts::Update);
+    btnClose = DialogFrame::CreateButton(this, "btnClose", Texts::Close);
     // A read-only window: closing it is the main action.
     btnClose->setDefault(true);
-
-    auto *layout = new QHBoxLayout(loButtons);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(Gap);
-    layout->addStretch();
-    layout->addWidget(btnSaveCsv);
-    layout->addWidget(btnUpdate);
-    layout->addWidget(btnClose);
-
     connect(btnSaveCsv, &QPushButton::clicked, this, &TfmResults::btnSaveCsvClick);
     connect(btnUpdate, &QPushButton::clicked, this, &TfmResults::btnUpdateClick);
     connect(btnClose, &QPushButton::clicked, this, &TfmResults::reject);
+    loButtons = DialogFrame::CreateButtonRow(this, {btnSaveCsv, btnUpdate, btnClose});
     return loButtons;
 }
 

@@ -7,6 +7,7 @@
 #include "Data/AccessQrCode.h"
 #include "Data/DatabaseSettings.h"
 #include "Data/TimeStamps.h"
+#include "Forms/DialogFrame.h"
 #include "Forms/QrCodePanel.h"
 
 #include <QHBoxLayout>
@@ -25,7 +26,7 @@ namespace {
 
 constexpr int ClientWidth = 465;
 constexpr int ClientHeight = 552;
-constexpr int Gap = 8;
+constexpr int Gap = DialogFrame::Gap;
 
 namespace Texts {
 const QString NewCaption = QStringLiteral("Загрузка теста на сервер");
@@ -100,39 +101,15 @@ void TfmUpload::SetQrImages(const QImage &ASave, const QImage &APrint)
 
 void TfmUpload::CreateControls()
 {
-    auto *loActionLogo = new QWidget(this);
-    loActionLogo->setObjectName(QStringLiteral("loActionLogo"));
-    loActionLogo->setFixedWidth(73);
-    imUploadLogo = new QLabel(loActionLogo);
-    imUploadLogo->setObjectName(QStringLiteral("imUploadLogo"));
-    imUploadLogo->setFixedSize(73, 64);
-    imUploadLogo->setAlignment(Qt::AlignCenter);
-    auto *logoLayout = new QVBoxLayout(loActionLogo);
-    logoLayout->setContentsMargins(0, 0, 0, 0);
-    logoLayout->addWidget(imUploadLogo);
-    logoLayout->addStretch();
-
+    QWidget *loActionLogo = nullptr;
+    imUploadLogo = DialogFrame::CreateLogo(this, "imUploadLogo", &loActionLogo);
     auto *work = new QVBoxLayout;
     work->setContentsMargins(0, 0, 0, 0);
     work->setSpacing(0);
     work->addWidget(CreateUploading());
     work->addSpacing(2 * Gap);
     work->addWidget(CreateQr(), 1);
-
-    auto *middle = new QHBoxLayout;
-    middle->setContentsMargins(Gap, Gap, Gap, Gap);
-    middle->setSpacing(Gap);
-    middle->addWidget(loActionLogo);
-    middle->addLayout(work, 1);
-
-    auto *root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
-    root->addLayout(middle, 1);
-    auto *bottom = new QHBoxLayout;
-    bottom->setContentsMargins(Gap, 0, Gap, Gap);
-    bottom->addWidget(CreateButtons());
-    root->addLayout(bottom);
+    DialogFrame::LayOut(this, loActionLogo, work, CreateButtons());
 }
 
 QWidget *TfmUpload::CreateUploading()
@@ -224,27 +201,12 @@ QWidget *TfmUpload::CreateQr()
 
 QWidget *TfmUpload::CreateButtons()
 {
-    auto *loButtons = new QWidget(this);
-    loButtons->setObjectName(QStringLiteral("loButtons"));
-    loButtons->setFixedHeight(32);
-    btnUpload = new QPushButton(Texts::UploadButton, loButtons);
-    btnUpload->setObjectName(QStringLiteral("btnUpload"));
-    btnUpload->setFixedSize(80, 32);
+    btnUpload = DialogFrame::CreateButton(this, "btnUpload", Texts::UploadButton);
     btnUpload->setDefault(true);
-    btnCancelOrClose = new QPushButton(Texts::Cancel, loButtons);
-    btnCancelOrClose->setObjectName(QStringLiteral("btnCancelOrClose"));
-    btnCancelOrClose->setFixedSize(80, 32);
-
-    auto *layout = new QHBoxLayout(loButtons);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(Gap);
-    layout->addStretch();
-    layout->addWidget(btnUpload);
-    layout->addWidget(btnCancelOrClose);
-
+    btnCancelOrClose = DialogFrame::CreateButton(this, "btnCancelOrClose", Texts::Cancel);
     connect(btnUpload, &QPushButton::clicked, this, &TfmUpload::btnUploadClick);
     connect(btnCancelOrClose, &QPushButton::clicked, this, &TfmUpload::reject);
-    return loButtons;
+    return DialogFrame::CreateButtonRow(this, {btnUpload, btnCancelOrClose});
 }
 
 // ---------------------------------------------------------------------------------------------
