@@ -5,6 +5,7 @@
 #include "Forms/Properties.h"
 #include "Forms/QrCodePanel.h"
 #include "Forms/Upload.h"
+#include "DialogTestKit.h"
 #include "PdfTools.h"
 
 #include <QApplication>
@@ -40,20 +41,10 @@ std::unique_ptr<TTest> MakeTest(const QString &AID, const QString &ATitle, bool 
 
 template <typename T> std::unique_ptr<T> ShowDialog(const TTest &ATest)
 {
-    auto dialog = std::make_unique<T>(nullptr, ATest);
-    dialog->show();
-    if (!QTest::qWaitForWindowActive(dialog.get()))
-        qWarning("dialog not active");
-    return dialog;
+    return DialogKit::Show<T>(ATest);
 }
 
-template <typename T = QWidget> T *Control(const QWidget &AForm, const char *AName)
-{
-    auto *control = AForm.findChild<T *>(QLatin1String(AName));
-    if (!control)
-        qFatal("no control %s", AName);
-    return control;
-}
+using DialogKit::Control;
 
 QImage ShownCode(const QWidget &ADialog)
 {

@@ -4,6 +4,7 @@
 #include "Data/TimeStamps.h"
 #include "Forms/QrCodePanel.h"
 #include "Forms/Upload.h"
+#include "DialogTestKit.h"
 #include "PdfTools.h"
 #include "fakes/FakeDatabase.h"
 
@@ -47,20 +48,10 @@ std::unique_ptr<TTest> MakeTest(const QString &AID, const QString &ATitle = Titl
 
 std::unique_ptr<TfmUpload> ShowDialog(const TTest &ATest)
 {
-    auto dialog = std::make_unique<TfmUpload>(nullptr, ATest);
-    dialog->show();
-    if (!QTest::qWaitForWindowActive(dialog.get()))
-        qWarning("upload dialog not active");
-    return dialog;
+    return DialogKit::Show<TfmUpload>(ATest);
 }
 
-template <typename T = QWidget> T *Control(const QWidget &AForm, const char *AName)
-{
-    auto *control = AForm.findChild<T *>(QLatin1String(AName));
-    if (!control)
-        qFatal("no control %s", AName);
-    return control;
-}
+using DialogKit::Control;
 
 QImage CodeOf(const QString &AID)
 {
