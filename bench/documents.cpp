@@ -1,19 +1,20 @@
-// Open and save times of a big test: 100 questions, 50 of them with photo-sized pictures.
-// Prints figures only; nothing here passes or fails on time.
+// Open and save times of a big test: 100 questions, 50 of them with photo-sized pictures,
+// each beside its floor. Prints figures only; nothing here passes or fails on time.
 
 #include "Data/ImageText.h"
+#include "Data/Parallel.h"
+#include "Data/PictureScan.h"
+#include "Data/PngCheck.h"
 #include "Data/Testing.h"
+#include "Data/TextFile.h"
 #include "BigTest.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
+#include <QSaveFile>
+#include <atomic>
 #include <QTemporaryDir>
 #include <cstdio>
 
@@ -35,15 +36,15 @@ std::unique_ptr<TTest> BigTest()
     return test;
 }
 
-// Peak resident memory since the last reset, in MiB (Linux; 0 elsewhere).
-double PeakMiB()
+// Resident memory in MiB (Linux; 0 elsewhere): the peak since the last reset, or the current.
+double StatusMiB(const char *AField)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return 0;
     for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
+        if (line.startsWith(AField))
+            return line.mid(qstrlen(AField)).trimmed().split(' ').first().toDouble() / 1024;
     }
     return 0;
 }
@@ -55,34 +56,74 @@ void ResetPeak()
         clear.write("5");
 }
 
-template <typename TWork> void Measure(const char *AName, TWork AWork)
+struct TFigure
+{
+    qint64 Ms = 0;
+    double PeakMiB = 0;
+    double ExtraMiB = 0; // the peak above what was resident before
+};
+
+template <typename TWork> TFigure Measure(const char *AName, TWork AWork)
 {
     ResetPeak();
+    const double before = StatusMiB("VmRSS:");
     QElapsedTimer timer;
     timer.start();
     AWork();
-    const qint64 ms = timer.elapsed();
-    std::printf("%-44s %7lld ms   peak %7.0f MiB\n", AName, static_cast<long long>(ms), PeakMiB());
+    TFigure figure{timer.elapsed(), StatusMiB("VmHWM:"), 0};
+    figure.ExtraMiB = figure.PeakMiB - before;
+    std::printf("%-46s %7lld ms   peak %6.0f MiB   extra %6.0f MiB\n", AName, static_cast<long long>(figure.Ms),
+                figure.PeakMiB, figure.ExtraMiB);
     std::fflush(stdout);
+    return figure;
 }
 
-// The least any reader of this format must do: read, parse, decode Base64 and pictures.
-int FormatFloor(const QString &AFileName)
+void Ratio(const char *AName, const TFigure &AOurs, const TFigure &AFloor, double ATarget)
+{
+    const double ratio = static_cast<double>(AOurs.Ms) / static_cast<double>(qMax<qint64>(AFloor.Ms, 1));
+    if (ATarget > 0)
+        std::printf("  %-44s %5.2fx the floor (target %.1fx)\n", AName, ratio, ATarget);
+    else
+        std::printf("  %-44s %5.2fx\n", AName, ratio);
+}
+
+// The least an opener must do: map the file, decode the pictures' Base64 and check them, on
+// all cores.
+int OpenFloor(const QString &AFileName)
 {
     QFile file(AFileName);
     file.open(QIODevice::ReadOnly);
-    const QByteArray bytes = file.readAll().mid(3);
-    const QJsonArray questions =
-        QJsonDocument::fromJson(bytes).object().value(QLatin1String("test")).toArray();
-    int pictures = 0;
-    for (const QJsonValue &question : questions) {
-        const QString text = question.toObject().value(QLatin1String("image")).toString();
-        if (text.isEmpty())
-            continue;
-        const QByteArray png = QByteArray::fromBase64(text.toLatin1());
-        pictures += QImage::fromData(png).isNull() ? 0 : 1;
-    }
-    return pictures;
+    const uchar *mapped = file.map(0, file.size());
+    const QByteArrayView bytes =
+        WithoutUtf8Bom(QByteArrayView(reinterpret_cast<const char *>(mapped), file.size()));
+    const QList<QByteArrayView> texts = PictureScan::Scan(bytes).Pictures;
+    std::atomic<int> good{0};
+    ParallelFor(static_cast<size_t>(texts.size()), [&](size_t AIndex) {
+        good += PngCheck::Verify(ImageText::FromBase64Json(texts[static_cast<qsizetype>(AIndex)])) ? 1 : 0;
+    });
+    return good;
+}
+
+// The least a saver must do: the same bytes through QSaveFile.
+void SaveFloor(const QByteArray &ABytes, const QString &AFileName)
+{
+    QSaveFile file(AFileName);
+    file.open(QIODevice::WriteOnly);
+    for (qsizetype i = 0; i < ABytes.size(); i += qsizetype(1) << 20)
+        file.write(ABytes.constData() + i, qMin(qsizetype(1) << 20, ABytes.size() - i));
+    file.commit();
+}
+
+QByteArray ReadAll(const QString &AFileName)
+{
+    QFile file(AFileName);
+    file.open(QIODevice::ReadOnly);
+    return file.readAll();
+}
+
+double FileMiB(const QString &AFileName)
+{
+    return static_cast<double>(QFileInfo(AFileName).size()) / (1024 * 1024);
 }
 
 } // namespace
@@ -93,26 +134,64 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("big.qzt"));
     const QString copyPath = dir.filePath(QStringLiteral("copy.qzt"));
+    const QString floorPath = dir.filePath(QStringLiteral("floor.qzt"));
 
     std::unique_ptr<TTest> generated = BigTest();
     Measure("save of new pictures (PNG encoding)", [&] { generated->SaveToFile(path); });
     if (argc > 1) // keeps a copy of the big file for other tools
         QFile::copy(path, QString::fromLocal8Bit(argv[1]));
     generated.reset();
-    std::printf("file: %.1f MiB, 100 questions, 50 pictures 1600x1200\n",
-                static_cast<double>(QFileInfo(path).size()) / (1024 * 1024));
+    const double fileMiB = FileMiB(path);
+    std::printf("file: %.1f MiB, 100 questions, 50 pictures 1600x1200\n", fileMiB);
 
-    TTest opened;
-    Measure("open (LoadFromFile)", [&] { opened.LoadFromFile(path); });
-    Measure("save of the opened test (SaveToFile)", [&] { opened.SaveToFile(copyPath); });
-    Measure("ToString of the opened test", [&] { (void)opened.ToString().size(); });
-    Measure("format floor: read, parse, Base64, decode", [&] { FormatFloor(path); });
+    auto opened = std::make_unique<TTest>();
+    const TFigure open = Measure("open (LoadFromFile)", [&] { opened->LoadFromFile(path); });
+    int checked = 0;
+    const TFigure openFloor = Measure("floor: map + Base64 + picture check", [&] { checked = OpenFloor(path); });
+    std::printf("  %-44s %d\n", "pictures the floor checked", checked);
+    Ratio("open", open, openFloor, 1.5);
+    std::printf("  %-44s %5.2fx the file's size (target under 2x)\n", "open peak memory", open.PeakMiB / fileMiB);
 
-    QFile original(path);
-    QFile copy(copyPath);
-    const bool same = original.open(QIODevice::ReadOnly) && copy.open(QIODevice::ReadOnly) &&
-                      original.readAll() == copy.readAll();
-    std::printf("the opened and saved test is %s\n",
-                same ? "byte for byte the original" : "NOT the original");
+    const TFigure save = Measure("save of the opened test (SaveToFile)", [&] { opened->SaveToFile(copyPath); });
+    {
+        const QByteArray bytes = ReadAll(copyPath);
+        const TFigure saveFloor = Measure("floor: the same bytes through QSaveFile", [&] { SaveFloor(bytes, floorPath); });
+        Ratio("save", save, saveFloor, 1.5);
+    }
+    std::printf("  %-44s %5.0f MiB (target under 16 MiB)\n", "save extra memory", save.ExtraMiB);
+    Measure("ToString of the opened test", [&] { (void)opened->ToString().size(); });
+    Measure("decode every picture (what the old open did)", [&] {
+        for (int i = 0; i < opened->Count(); ++i)
+            (void)(*opened)[i]->Image().isNull();
+    });
+    const bool same = ReadAll(path) == ReadAll(copyPath);
+    std::printf("the opened and saved test is %s\n", same ? "byte for byte the original" : "NOT the original");
+
+    // A test of about 100 MB: what examora-cli convert and info do, against copying the file.
+    opened->SetQuestionsCount(63, false);
+    const QString photosPath = dir.filePath(QStringLiteral("photos.qzt"));
+    opened->SaveToFile(photosPath);
+    opened.reset();
+    std::printf("photo test: %.1f MiB, 63 questions, 32 pictures\n", FileMiB(photosPath));
+    const TFigure copy = Measure("copy of the file", [&] {
+        QFile::remove(copyPath);
+        QFile::copy(photosPath, copyPath);
+    });
+    const TFigure convert = Measure("convert (open and save)", [&] {
+        TTest test;
+        test.LoadFromFile(photosPath);
+        test.SaveToFile(copyPath);
+    });
+    const TFigure info = Measure("info (open, picture sizes)", [&] {
+        TTest test;
+        test.LoadFromFile(photosPath);
+        int pixels = 0;
+        for (int i = 0; i < test.Count(); ++i)
+            pixels += test[i]->ImageSize().width();
+        (void)pixels;
+    });
+    const TFigure read = Measure("reading the file", [&] { (void)ReadAll(photosPath).size(); });
+    Ratio("convert against copying", convert, copy, 0);
+    Ratio("info against reading", info, read, 0);
     return 0;
 }

@@ -2,15 +2,17 @@
 
 #include "ByteCache.h"
 #include "Picture.h"
+#include "StoredPicture.h"
 
 #include <QBuffer>
 #include <QImageWriter>
 #include <array>
+#include <cstring>
 
 namespace {
 
-// Enough for the PNGs of a big test. The unit is a kibibyte.
-constexpr qsizetype PngCacheKiB = 256 * 1024;
+// Pictures decoded outside a test, such as a preview's. The unit is a kibibyte.
+constexpr qsizetype PngCacheKiB = 64 * 1024;
 constexpr int BytesPerLine = 57;
 const char Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
@@ -24,7 +26,7 @@ TByteCache &PngCache()
 // and several times faster.
 constexpr int PngQuality = 80;
 
-QByteArray EncodePng(const QImage &AImage)
+QByteArray Encode(const QImage &AImage)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -57,13 +59,25 @@ QByteArray PngBytes(const QImage &AImage)
 {
     if (AImage.isNull())
         return {};
+    if (const auto picture = TStoredPicture::Find(AImage))
+        return picture->Png();
     QByteArray bytes = PngCache().Find(AImage.cacheKey());
     if (bytes.isEmpty()) {
-        bytes = EncodePng(AImage);
+        bytes = Encode(AImage);
         if (!bytes.isEmpty())
             PngCache().Insert(AImage.cacheKey(), bytes);
     }
     return bytes;
+}
+
+QByteArray EncodePng(const QImage &AImage)
+{
+    return AImage.isNull() ? QByteArray() : Encode(AImage);
+}
+
+QByteArray RememberedPng(const QImage &AImage)
+{
+    return AImage.isNull() ? QByteArray() : PngCache().Find(AImage.cacheKey());
 }
 
 QImage DecodeImage(const QByteArray &ABytes)
@@ -120,6 +134,82 @@ QByteArray FromBase64Lenient(QStringView AText)
         if (u >= 128 || table[u] < 0)
             continue; // line breaks, spaces, padding and anything else
         bits = (bits << 6) | static_cast<quint32>(table[u]);
+        bitCount += 6;
+        if (bitCount >= 8) {
+            bitCount -= 8;
+            *out++ = static_cast<char>((bits >> bitCount) & 0xFF);
+        }
+    }
+    bytes.truncate(out - bytes.data());
+    return bytes;
+}
+
+void AppendBase64LinesJson(QByteArray &AOut, QByteArrayView ABytes)
+{
+    // Each line of 76 characters may grow by one backslash a solidus; the break takes 4.
+    const qsizetype count = ABytes.size();
+    const qsizetype start = AOut.size();
+    AOut.resize(start + (count + 2) / 3 * 8 + (count / BytesPerLine + 1) * 4);
+    char *out = AOut.data() + start;
+    const auto *in = reinterpret_cast<const uchar *>(ABytes.data());
+    const auto put = [&out](char AChar) {
+        if (AChar == '/')
+            *out++ = '\\';
+        *out++ = AChar;
+    };
+
+    qsizetype i = 0;
+    int lineBytes = 0;
+    for (; i + 3 <= count; i += 3) {
+        const quint32 group = (in[i] << 16) | (in[i + 1] << 8) | in[i + 2];
+        put(Alphabet[(group >> 18) & 63]);
+        put(Alphabet[(group >> 12) & 63]);
+        put(Alphabet[(group >> 6) & 63]);
+        put(Alphabet[group & 63]);
+        lineBytes += 3;
+        if (lineBytes == BytesPerLine) {
+            std::memcpy(out, "\\r\\n", 4);
+            out += 4;
+            lineBytes = 0;
+        }
+    }
+    if (const qsizetype rest = count - i; rest > 0) {
+        const quint32 group = (in[i] << 16) | (rest == 2 ? in[i + 1] << 8 : 0);
+        put(Alphabet[(group >> 18) & 63]);
+        put(Alphabet[(group >> 12) & 63]);
+        put(rest == 2 ? Alphabet[(group >> 6) & 63] : '=');
+        put('=');
+    }
+    AOut.truncate(out - AOut.constData());
+}
+
+QByteArray FromBase64Json(QByteArrayView ARaw)
+{
+    const std::array<qint8, 128> &table = DecodeTable();
+    QByteArray bytes(ARaw.size() * 3 / 4 + 3, Qt::Uninitialized);
+    char *out = bytes.data();
+    const char *in = ARaw.data();
+    const char *const end = in + ARaw.size();
+    quint32 bits = 0;
+    int bitCount = 0;
+    while (in < end) {
+        auto c = static_cast<uchar>(*in++);
+        if (c == '\\' && in < end) {
+            const char escape = *in++;
+            if (escape == 'u' && end - in >= 4) {
+                // Only a character of the alphabet counts, and those are all below 0x80.
+                const QByteArrayView hex(in, 4);
+                in += 4;
+                bool ok = false;
+                const uint code = hex.toByteArray().toUInt(&ok, 16);
+                c = ok && code < 128 ? static_cast<uchar>(code) : 0;
+            } else {
+                c = escape == '/' ? '/' : 0; // the others stand for no letter of the alphabet
+            }
+        }
+        if (c >= 128 || table[c] < 0)
+            continue;
+        bits = (bits << 6) | static_cast<quint32>(table[c]);
         bitCount += 6;
         if (bitCount >= 8) {
             bitCount -= 8;

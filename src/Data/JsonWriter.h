@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QtGlobal>
+#include <utility>
 
 enum class TJsonEscape {
     Plain,   // only " \ / and \b \t \n \f \r are escaped; everything else as it is
@@ -27,6 +28,10 @@ public:
 
     TJsonEscape Mode() const { return FMode; }
     const QString &Text() const { return FText; }
+    // For output written in pieces: the text so far, which the writer forgets.
+    QString TakeText() { return std::exchange(FText, QString()); }
+    // The value of the last Key was written by the caller, straight to the output.
+    void ValueWrittenElsewhere() { FNeedComma = true; }
 
     // Appends AValue, quoted and escaped in AMode, to AOut.
     static void AppendString(QString &AOut, const QString &AValue, TJsonEscape AMode);

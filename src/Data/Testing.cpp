@@ -5,6 +5,7 @@
 
 #include "Percent.h"
 #include "SharedRandom.h"
+#include "StoredPicture.h"
 
 #include <algorithm>
 
@@ -30,14 +31,65 @@ void TQuestion::Assign(const TQuestion &AQuestion)
     }
     FState = AQuestion.FState;
     FAnswersType = AQuestion.FAnswersType;
-    SetImage(AQuestion.FImage);
+    // The copies share the picture's bytes and, once decoded, its pixels; neither changes.
+    QImage image;
+    bool ready = false;
+    {
+        const QMutexLocker lock(&AQuestion.FImageMutex);
+        ready = AQuestion.FImageReady.load(std::memory_order_relaxed);
+        image = AQuestion.FImage;
+    }
+    const QMutexLocker lock(&FImageMutex);
+    FPicture = AQuestion.FPicture;
+    FImage = image;
+    FImageReady.store(ready, std::memory_order_release);
+}
+
+const QImage &TQuestion::Image() const
+{
+    if (!FImageReady.load(std::memory_order_acquire)) {
+        const QMutexLocker lock(&FImageMutex);
+        if (!FImageReady.load(std::memory_order_relaxed)) {
+            FImage = FPicture ? FPicture->Image() : QImage();
+            FImageReady.store(true, std::memory_order_release);
+        }
+    }
+    return FImage;
 }
 
 void TQuestion::SetImage(const QImage &AImage)
 {
-    // QImage copies on write: neither side sees the other's later changes, and the copy
-    // keeps the cache key under which the picture's PNG bytes are remembered.
-    FImage = AImage.isNull() ? QImage() : AImage;
+    const QMutexLocker lock(&FImageMutex);
+    if (AImage.isNull()) {
+        FPicture.reset();
+        FImage = QImage();
+        FImageReady.store(true, std::memory_order_release);
+        return;
+    }
+    // QImage copies on write: neither side sees the other's later changes. An image that
+    // came from a picture in a test (the same cache key) keeps that picture's bytes.
+    std::shared_ptr<const TStoredPicture> picture = TStoredPicture::Find(AImage);
+    FPicture = picture ? std::move(picture) : TStoredPicture::FromImage(AImage);
+    FImage = AImage;
+    FImageReady.store(true, std::memory_order_release);
+}
+
+void TQuestion::SetStoredPicture(std::shared_ptr<const TStoredPicture> APicture)
+{
+    const QMutexLocker lock(&FImageMutex);
+    FPicture = std::move(APicture);
+    FImage = QImage();
+    FImageReady.store(FPicture == nullptr, std::memory_order_release);
+}
+
+QSize TQuestion::ImageSize() const
+{
+    return FPicture ? FPicture->Size() : QSize();
+}
+
+QByteArray TQuestion::ImagePng() const
+{
+    return FPicture ? FPicture->Png() : QByteArray();
 }
 
 void TQuestion::ShuffleAnswers()

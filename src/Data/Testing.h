@@ -7,8 +7,13 @@
 #include "OwningList.h"
 
 #include <QImage>
+#include <QMutex>
+#include <QSize>
 #include <QString>
+#include <atomic>
 #include <memory>
+
+class TStoredPicture;
 
 enum class TAnswersType { Single = 0, Multi = 1 };
 enum class TQuestionState { None = 0, Right = 1, Wrong = 2 };
@@ -60,9 +65,20 @@ public:
     void SetState(TQuestionState AValue) { FState = AValue; }
     TAnswersType AnswersType() const { return FAnswersType; }
     void SetAnswersType(TAnswersType AValue) { FAnswersType = AValue; }
-    const QImage &Image() const { return FImage; }
+    // The picture is kept as its PNG file image and decoded on the first call; several
+    // threads may ask at once.
+    const QImage &Image() const;
     // Copies the picture's content; the caller keeps what it passed.
     void SetImage(const QImage &AImage);
+    // What can be known of the picture without decoding it.
+    bool HasImage() const { return FPicture != nullptr; }
+    QSize ImageSize() const;
+    // The PNG file image the picture is written as; empty when there is none.
+    QByteArray ImagePng() const;
+
+    // The picture as it is kept, shared with copies; nullptr for none.
+    const std::shared_ptr<const TStoredPicture> &StoredPicture() const { return FPicture; }
+    void SetStoredPicture(std::shared_ptr<const TStoredPicture> APicture);
 
 private:
     QString GetImageBase64() const;
@@ -72,7 +88,11 @@ private:
     TAnswers FAnswers;
     TQuestionState FState = TQuestionState::None;
     TAnswersType FAnswersType = TAnswersType::Single;
-    QImage FImage;
+    std::shared_ptr<const TStoredPicture> FPicture;
+    // The decoded picture, filled on the first Image() call.
+    mutable QMutex FImageMutex;
+    mutable std::atomic<bool> FImageReady{true};
+    mutable QImage FImage;
 };
 
 class TTest : public TOwningList<TQuestion>

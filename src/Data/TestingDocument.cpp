@@ -7,6 +7,8 @@
 #include "JsonRead.h"
 #include "JsonWriter.h"
 #include "Parallel.h"
+#include "PictureScan.h"
+#include "StoredPicture.h"
 #include "TextFile.h"
 #include "TimeStamps.h"
 
@@ -41,21 +43,16 @@ void WriteAnswer(TJsonWriter &AWriter, const TAnswer &AAnswer)
 }
 
 // A picture that cannot be encoded must not vanish from the file without a word.
-QByteArray PicturePng(const QImage &AImage)
+QByteArray PicturePng(const TQuestion &AQuestion)
 {
-    QByteArray bytes = ImageText::PngBytes(AImage);
-    if (bytes.isEmpty() && !AImage.isNull())
+    QByteArray bytes = AQuestion.ImagePng();
+    if (bytes.isEmpty() && AQuestion.HasImage())
         throw EDataError(QStringLiteral("Не удалось записать картинку вопроса в формате PNG."));
     return bytes;
 }
 
-QString PictureText(const QImage &AImage)
-{
-    return ImageText::ToBase64Lines(PicturePng(AImage));
-}
-
-// APicture is the picture's text form, made by the caller.
-void WriteQuestion(TJsonWriter &AWriter, const TQuestion &AQuestion, const QString &APicture)
+// The question object up to the picture's value, and after it.
+void WriteQuestionHead(TJsonWriter &AWriter, const TQuestion &AQuestion)
 {
     AWriter.BeginObject();
     AWriter.Key(QStringLiteral("qst"));
@@ -63,7 +60,10 @@ void WriteQuestion(TJsonWriter &AWriter, const TQuestion &AQuestion, const QStri
     AWriter.Key(QStringLiteral("type"));
     AWriter.Integer(static_cast<int>(AQuestion.AnswersType()));
     AWriter.Key(QStringLiteral("image"));
-    AWriter.String(APicture);
+}
+
+void WriteQuestionTail(TJsonWriter &AWriter, const TQuestion &AQuestion)
+{
     AWriter.Key(QStringLiteral("answers"));
     AWriter.BeginArray();
     for (const auto &answer : AQuestion.Answers())
@@ -72,10 +72,58 @@ void WriteQuestion(TJsonWriter &AWriter, const TQuestion &AQuestion, const QStri
     AWriter.EndObject();
 }
 
-// Hands the document text to ASink in pieces, one question at a time, so a file can be
-// written without holding the whole text of a test with many pictures.
-void WriteDocument(const TTest &ATest, const std::function<void(const QString &)> &ASink)
+// Collects the document's bytes and hands them on in pieces of about a mebibyte.
+class TByteBuffer
 {
+public:
+    explicit TByteBuffer(const TByteSink &ASink) : FSink(ASink) { FBytes.reserve(Capacity + Capacity / 4); }
+    ~TByteBuffer() = default;
+    TByteBuffer(const TByteBuffer &) = delete;
+    TByteBuffer &operator=(const TByteBuffer &) = delete;
+
+    void AppendText(const QString &AAscii) { Append(AAscii.toLatin1()); }
+    void Append(QByteArrayView ABytes)
+    {
+        FBytes.append(ABytes);
+        FlushIfFull();
+    }
+
+    // Base64 lines of a picture's bytes, escaped as the document writes them.
+    void AppendPicture(const QByteArray &APng)
+    {
+        // Whole lines per piece, so that breaks fall where they fall in one piece.
+        constexpr qsizetype PieceBytes = 57 * 4096;
+        for (qsizetype i = 0; i < APng.size(); i += PieceBytes) {
+            ImageText::AppendBase64LinesJson(FBytes, QByteArrayView(APng).sliced(i, qMin(PieceBytes, APng.size() - i)));
+            FlushIfFull();
+        }
+    }
+
+    void Flush()
+    {
+        if (!FBytes.isEmpty())
+            FSink(FBytes);
+        FBytes.resize(0);
+    }
+
+private:
+    static constexpr qsizetype Capacity = qsizetype(1) << 20;
+
+    void FlushIfFull()
+    {
+        if (FBytes.size() >= Capacity)
+            Flush();
+    }
+
+    const TByteSink &FSink;
+    QByteArray FBytes;
+};
+
+// Writes the document text (pure ASCII) as bytes to ASink; pictures go from their PNG bytes
+// into the output with no text of their own in between.
+void WriteDocument(const TTest &ATest, const TByteSink &ASink)
+{
+    TByteBuffer out(ASink);
     TJsonWriter head(TJsonEscape::Document);
     head.BeginObject();
     head.Key(QStringLiteral("title"));
@@ -92,24 +140,31 @@ void WriteDocument(const TTest &ATest, const std::function<void(const QString &)
     head.Integer(ATest.MaxQuestions());
     head.Key(QStringLiteral("test"));
     head.BeginArray();
-    ASink(head.Text());
+    out.AppendText(head.Text());
 
-    // New pictures need PNG encoding, the slow part of writing; it runs on all cores.
+    // New pictures need PNG encoding, the slow part of writing; it runs on all cores. Pictures
+    // that were read are written as the bytes they came as.
     std::vector<QByteArray> pictures(static_cast<size_t>(ATest.Count()));
-    ParallelFor(pictures.size(), [&](size_t AIndex) {
-        pictures[AIndex] = PicturePng(ATest[static_cast<int>(AIndex)]->Image());
-    });
+    ParallelFor(pictures.size(),
+                [&](size_t AIndex) { pictures[AIndex] = PicturePng(*ATest[static_cast<int>(AIndex)]); });
 
     for (int i = 0; i < ATest.Count(); ++i) {
-        TJsonWriter question(TJsonEscape::Document);
-        QByteArray &picture = pictures[static_cast<size_t>(i)];
-        WriteQuestion(question, *ATest[i], ImageText::ToBase64Lines(picture));
-        picture = QByteArray();
         if (i > 0)
-            ASink(QStringLiteral(","));
-        ASink(question.Text());
+            out.Append(",");
+        TJsonWriter question(TJsonEscape::Document);
+        WriteQuestionHead(question, *ATest[i]);
+        out.AppendText(question.TakeText());
+        out.Append("\"");
+        QByteArray &picture = pictures[static_cast<size_t>(i)];
+        out.AppendPicture(picture);
+        picture = QByteArray();
+        out.Append("\"");
+        question.ValueWrittenElsewhere();
+        WriteQuestionTail(question, *ATest[i]);
+        out.AppendText(question.Text());
     }
-    ASink(QStringLiteral("]}"));
+    out.Append("]}");
+    out.Flush();
 }
 
 // ---- reading --------------------------------------------------------------------------
@@ -170,9 +225,18 @@ std::unique_ptr<TAnswer> ReadAnswer(const QJsonObject &AObject)
     return answer;
 }
 
-// A question without its picture; the picture's bytes go to APictureBytes (empty when the
-// question has none) so that a test can decode all its pictures together.
-std::unique_ptr<TQuestion> ReadQuestion(const QJsonObject &AObject, QByteArray &APictureBytes)
+// Where a question's picture text is: taken out of the document's bytes by the scan, or in
+// the parsed tree.
+struct TPictureText
+{
+    QByteArrayView Raw; // the raw JSON string text, when the scan took it out
+    QString Value;
+};
+
+// A question without its picture; the picture's text goes to APicture so that a test can
+// decode all its pictures together. AScan: what the document's scan took out, if anything.
+std::unique_ptr<TQuestion> ReadQuestion(const QJsonObject &AObject, const PictureScan::TScan *AScan,
+                                        TPictureText &APicture)
 {
     auto question = std::make_unique<TQuestion>();
     question->SetQuestion(JsonRead::String(AObject, QLatin1String("qst")).value_or(QString()));
@@ -181,30 +245,44 @@ std::unique_ptr<TQuestion> ReadQuestion(const QJsonObject &AObject, QByteArray &
     question->SetAnswersType(type == static_cast<int>(TAnswersType::Multi) ? TAnswersType::Multi
                                                                            : TAnswersType::Single);
     const QJsonValue image = AObject.value(QLatin1String("image"));
-    APictureBytes = image.isString() ? ImageText::FromBase64Lenient(image.toString()) : QByteArray();
+    if (image.isString()) {
+        APicture.Value = image.toString();
+        const qsizetype index = AScan ? PictureScan::PlaceholderIndex(APicture.Value) : -1;
+        if (index >= 0 && index < AScan->Pictures.size()) {
+            APicture.Raw = AScan->Pictures[index];
+            APicture.Value.clear();
+        }
+    }
     ReadObjects(AObject, QLatin1String("answers"), QStringLiteral("ответ"),
                 [&question](const QJsonObject &AAnswer) { question->Answers().Add(ReadAnswer(AAnswer)); });
     return question;
 }
 
-QImage DecodePicture(const QByteArray &ABytes)
+// Nothing for no picture; throws EDataError for bytes that are no picture.
+std::shared_ptr<const TStoredPicture> ReadPicture(const QByteArray &ABytes)
 {
     if (ABytes.isEmpty())
-        return {};
-    QImage image = ImageText::DecodeImage(ABytes);
-    if (image.isNull())
+        return nullptr;
+    std::shared_ptr<const TStoredPicture> picture = TStoredPicture::Read(ABytes);
+    if (!picture)
         throw EDataError(
             DamagedMessage(QStringLiteral("картинка вопроса не является изображением или слишком велика")));
-    return image;
+    return picture;
 }
 
-// Decoding is the slow part of reading a test with photos; it runs on all cores. The
-// first bad picture, in question order, is the one reported.
-std::vector<QImage> DecodePictures(const std::vector<QByteArray> &ABytes)
+std::shared_ptr<const TStoredPicture> ReadPicture(const TPictureText &AText)
 {
-    std::vector<QImage> images(ABytes.size());
-    ParallelFor(ABytes.size(), [&](size_t AIndex) { images[AIndex] = DecodePicture(ABytes[AIndex]); });
-    return images;
+    return ReadPicture(AText.Raw.data() ? ImageText::FromBase64Json(AText.Raw)
+                                        : ImageText::FromBase64Lenient(AText.Value));
+}
+
+// Checking the pictures is the slow part of reading a test with photos; it runs on all
+// cores, and no pixels are kept. The first bad picture, in question order, is the one reported.
+std::vector<std::shared_ptr<const TStoredPicture>> ReadPictures(const std::vector<TPictureText> &ATexts)
+{
+    std::vector<std::shared_ptr<const TStoredPicture>> pictures(ATexts.size());
+    ParallelFor(ATexts.size(), [&](size_t AIndex) { pictures[AIndex] = ReadPicture(ATexts[AIndex]); });
+    return pictures;
 }
 
 // In place: a copy of a big file's bytes would cost as much again.
@@ -234,36 +312,38 @@ QString TAnswer::ToString() const
 
 std::unique_ptr<TQuestion> TQuestion::FromJson(const QString &AJsonData)
 {
-    QByteArray pictureBytes;
-    std::unique_ptr<TQuestion> question = ReadQuestion(ParseObject(AJsonData), pictureBytes);
-    question->FImage = DecodePicture(pictureBytes);
+    TPictureText picture;
+    std::unique_ptr<TQuestion> question = ReadQuestion(ParseObject(AJsonData), nullptr, picture);
+    question->SetStoredPicture(ReadPicture(picture));
     return question;
 }
 
 QString TQuestion::ToString() const
 {
     TJsonWriter writer(TJsonEscape::Plain);
-    WriteQuestion(writer, *this, GetImageBase64());
+    WriteQuestionHead(writer, *this);
+    writer.String(GetImageBase64());
+    WriteQuestionTail(writer, *this);
     return writer.Text();
 }
 
 QString TQuestion::GetImageBase64() const
 {
-    return PictureText(FImage);
+    return ImageText::ToBase64Lines(PicturePng(*this));
 }
 
 void TQuestion::SetImageBase64(const QString &AText)
 {
-    FImage = DecodePicture(ImageText::FromBase64Lenient(AText));
+    SetStoredPicture(ReadPicture(ImageText::FromBase64Lenient(AText)));
 }
 
 // ---- TTest --------------------------------------------------------------------------------
 
 QString TTest::ToString() const
 {
-    QString text;
-    WriteDocument(*this, [&text](const QString &APiece) { text += APiece; });
-    return text;
+    QByteArray bytes;
+    WriteDocument(*this, [&bytes](QByteArrayView APiece) { bytes.append(APiece); });
+    return QString::fromLatin1(bytes);
 }
 
 void TTest::ReadDocument(const QString &AText)
@@ -274,10 +354,20 @@ void TTest::ReadDocument(const QString &AText)
 void TTest::ReadDocumentUtf8(QByteArray AUtf8)
 {
     ClearTest();
-    std::vector<QByteArray> pictureBytes;
+    // The parser gets the document without its pictures' text, which is the bulk of it.
+    PictureScan::TScan scan = PictureScan::Scan(AUtf8);
+    std::vector<TPictureText> pictureTexts;
     {
-        const QJsonObject document = ParseObject(AUtf8);
-        AUtf8 = QByteArray(); // the text and the tree go before the pictures are decoded
+        QJsonObject document;
+        try {
+            document = ParseObject(scan.Rest);
+        } catch (const EDataError &) {
+            // The same error, with its place counted in the whole text.
+            if (!scan.Pictures.isEmpty())
+                ParseObject(AUtf8);
+            throw;
+        }
+        scan.Rest = QByteArray();
 
         SetIfPresent(JsonRead::String(document, QLatin1String("title")), FTitle);
         SetIfPresent(JsonRead::String(document, QLatin1String("id")), FID);
@@ -289,14 +379,13 @@ void TTest::ReadDocumentUtf8(QByteArray AUtf8)
 
         ReadObjects(document, QLatin1String("test"), QStringLiteral("вопрос"),
                     [&](const QJsonObject &AQuestion) {
-                        pictureBytes.emplace_back();
-                        Add(ReadQuestion(AQuestion, pictureBytes.back()));
+                        pictureTexts.emplace_back();
+                        Add(ReadQuestion(AQuestion, &scan, pictureTexts.back()));
                     });
     }
-    const std::vector<QImage> images = DecodePictures(pictureBytes);
-    pictureBytes.clear();
-    for (size_t i = 0; i < images.size(); ++i)
-        Items(static_cast<int>(i))->SetImage(images[i]);
+    const std::vector<std::shared_ptr<const TStoredPicture>> pictures = ReadPictures(pictureTexts);
+    for (size_t i = 0; i < pictures.size(); ++i)
+        Items(static_cast<int>(i))->SetStoredPicture(pictures[i]);
 }
 
 bool TTest::LoadFromFile(const QString &AFileName)
@@ -347,7 +436,7 @@ bool TTest::SaveToFile(const QString &AFileName, QString *AReason) const
                 AFileName,
                 [this](const TByteSink &AWrite) {
                     AWrite(Utf8Bom);
-                    WriteDocument(*this, [&AWrite](const QString &APiece) { AWrite(APiece.toUtf8()); });
+                    WriteDocument(*this, AWrite);
                 },
                 &reason))
             return true;

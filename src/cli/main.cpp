@@ -291,12 +291,13 @@ QString RightLetters(const TQuestion &AQuestion)
 
 QString QuestionLine(int ANumber, const TQuestion &AQuestion)
 {
-    const QImage &image = AQuestion.Image();
+    // The size is known without decoding the picture.
+    const QSize size = AQuestion.ImageSize();
     return u"%1. %2; ответов: %3; верные: %4; рисунок: %5\n"_s.arg(
         QString::number(ANumber),
         AQuestion.AnswersType() == TAnswersType::Multi ? u"Мультивыбор"_s : u"Один ответ"_s,
         QString::number(AQuestion.Answers().Count()), RightLetters(AQuestion),
-        image.isNull() ? u"нет"_s : u"%1x%2"_s.arg(image.width()).arg(image.height()));
+        AQuestion.HasImage() ? u"%1x%2"_s.arg(size.width()).arg(size.height()) : u"нет"_s);
 }
 
 int RunInfo(const TArguments &AArguments)
