@@ -1,6 +1,8 @@
 // Editor figures: time from program start to the first shown main window, and opening a
-// big test (200 questions, 50 photographs of 1600 x 1200) until the editor shows it, with
-// the peak memory. Runs offscreen unless a platform is chosen.
+// big test (200 questions, 50 photographs of 1600 x 1200) until the editor shows its first
+// question, switching to questions with a photo, and the peak memory; each with its target
+// and, for the open, what reading the file alone takes. Runs offscreen unless a platform is
+// chosen. Never fails on time.
 //
 // The test file is made by a child process of this program ("--generate <file>"), so that
 // building the pictures does not count towards the editor's peak memory.
@@ -8,6 +10,7 @@
 #include "Common/Application.h"
 #include "Data/Testing.h"
 #include "Forms/Main.h"
+#include "Frames/Editor.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -35,6 +38,9 @@ constexpr int QuestionCount = 200;
 constexpr int PictureCount = 50;
 constexpr int PictureWidth = 1600;
 constexpr int PictureHeight = 1200;
+constexpr qint64 FirstQuestionTargetMs = 2000;
+constexpr qint64 SwitchTargetMs = 150;
+constexpr double PeakTargetFileSizes = 2.0;
 
 // Smooth shapes with fine grain, so PNG compresses it about as badly as a photograph.
 QImage MakePhoto(int ASeed)
@@ -92,6 +98,31 @@ double PeakMemoryMb()
 #endif
 }
 
+int BuiltFrames(const QTabWidget &ATabs)
+{
+    int built = 0;
+    for (int i = 0; i < ATabs.count() - 1; ++i)
+        if (const auto *frame = qobject_cast<const TfrEditorFrame *>(ATabs.widget(i)); frame && frame->Built())
+            ++built;
+    return built;
+}
+
+// Makes the question at APosition current and paints it; the milliseconds it took.
+qint64 SwitchTo(QTabWidget &ATabs, int APosition)
+{
+    QElapsedTimer switching;
+    switching.start();
+    ATabs.setCurrentIndex(APosition);
+    ATabs.currentWidget()->repaint();
+    QCoreApplication::processEvents();
+    return switching.elapsed();
+}
+
+const char *Verdict(bool AMet)
+{
+    return AMet ? "met" : "NOT met";
+}
+
 // Runs the event loop until the window's content has been handed to the screen.
 void WaitUntilShown(QWidget &AWindow)
 {
@@ -127,23 +158,60 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "could not generate the test file\n");
         return 1;
     }
+    const double fileMb = QFileInfo(fileName).size() / (1024.0 * 1024.0);
     std::printf("test file: %d questions, %d pictures of %dx%d, %.1f MB\n", QuestionCount, PictureCount,
-                PictureWidth, PictureHeight, QFileInfo(fileName).size() / (1024.0 * 1024.0));
+                PictureWidth, PictureHeight, fileMb);
 
     QElapsedTimer opening;
     opening.start();
     window->OpenTest(fileName);
-    QCoreApplication::processEvents(); // the editor paints the first question
-    std::printf("open until shown in the editor: %lld ms\n", static_cast<long long>(opening.elapsed()));
-
     auto *tabs = window->findChild<QTabWidget *>(QStringLiteral("tcTabs"));
-    QElapsedTimer switching;
-    switching.start();
-    tabs->setCurrentIndex(tabs->count() - 2);
-    QCoreApplication::processEvents();
-    std::printf("switch to the last question: %lld ms\n", static_cast<long long>(switching.elapsed()));
-    std::printf("question tabs: %d\n", tabs->count() - 1);
-    std::printf("peak memory: %.0f MB\n", PeakMemoryMb());
+    const int builtAtOpen = BuiltFrames(*tabs);
+    QCoreApplication::processEvents(); // the editor paints the first question
+    const qint64 openMs = opening.elapsed();
+    const int questions = tabs->count() - 1;
+    // Every fourth question has a photo: the last of them, not looked at yet.
+    const int lastPhoto = (questions - 1) / (QuestionCount / PictureCount) * (QuestionCount / PictureCount);
+    const bool lastPhotoBuilt = qobject_cast<TfrEditorFrame *>(tabs->widget(lastPhoto))->Built();
+    const qint64 switchUnbuiltMs = SwitchTo(*tabs, lastPhoto);
+
+    // The other frames are made while the program is idle.
+    QElapsedTimer background;
+    background.start();
+    while (BuiltFrames(*tabs) < questions && background.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    const qint64 backgroundMs = background.elapsed();
+    const qint64 switchBuiltMs = SwitchTo(*tabs, questions / 2 / (QuestionCount / PictureCount) * (QuestionCount / PictureCount));
+    const qint64 switchPlainMs = SwitchTo(*tabs, questions - 1);
+    const double peakMb = PeakMemoryMb();
+
+    // The floor of the open: reading the file into a test, without any window.
+    QElapsedTimer reading;
+    reading.start();
+    {
+        TTest test;
+        test.LoadFromFile(fileName);
+    }
+    const qint64 readMs = reading.elapsed();
+
+    std::printf("open until the first question is shown: %lld ms (target under %lld ms: %s; reading the file "
+                "alone: %lld ms)\n",
+                static_cast<long long>(openMs), static_cast<long long>(FirstQuestionTargetMs),
+                Verdict(openMs < FirstQuestionTargetMs), static_cast<long long>(readMs));
+    std::printf("question frames built by the open itself: %d of %d\n", builtAtOpen, questions);
+    std::printf("switch to question %d with a photo, %s: %lld ms (target under %lld ms: %s)\n", lastPhoto + 1,
+                lastPhotoBuilt ? "already built" : "not built yet", static_cast<long long>(switchUnbuiltMs),
+                static_cast<long long>(SwitchTargetMs), Verdict(switchUnbuiltMs < SwitchTargetMs));
+    std::printf("the other frames built in the background within: %lld ms (%d of %d built)\n",
+                static_cast<long long>(backgroundMs), BuiltFrames(*tabs), questions);
+    std::printf("switch to a built question with a photo not shown before: %lld ms (target under %lld ms: %s)\n",
+                static_cast<long long>(switchBuiltMs), static_cast<long long>(SwitchTargetMs),
+                Verdict(switchBuiltMs < SwitchTargetMs));
+    std::printf("switch to the last question (no photo): %lld ms\n", static_cast<long long>(switchPlainMs));
+    std::printf("question tabs: %d\n", questions);
+    std::printf("peak memory: %.0f MB = %.2fx the file size (target under %.1fx = %.0f MB: %s)\n", peakMb,
+                peakMb / fileMb, PeakTargetFileSizes, PeakTargetFileSizes * fileMb,
+                Verdict(peakMb < PeakTargetFileSizes * fileMb));
 
     const QString settings = TSettings::DefaultFileName();
     window.reset();

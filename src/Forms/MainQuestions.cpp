@@ -21,27 +21,19 @@
 
 namespace {
 
+// The frame gets a copy of its own: the test's questions are rebuilt from the frames on save.
+// A copy shares the picture, still encoded when the data keeps it so.
 void PutQuestionIntoFrame(TfrEditorFrame &AFrame, const TQuestion &AQuestion)
 {
-    // The type goes before the answers: a row files its mark under the current type.
-    AFrame.SetQuestion(AQuestion.Question());
-    AFrame.SetAnswersType(AQuestion.AnswersType());
-    AFrame.SetImage(&AQuestion.Image());
-    for (const auto &answer : AQuestion.Answers())
-        AFrame.AddAnswer(answer->Answer(), answer->Right());
+    auto copy = std::make_unique<TQuestion>();
+    copy->Assign(AQuestion);
+    AFrame.LoadQuestion(std::move(copy));
 }
 
+// A frame not built yet gives back its question as loaded, without making any control.
 std::unique_ptr<TQuestion> QuestionFromFrame(const TfrEditorFrame &AFrame)
 {
-    auto question = std::make_unique<TQuestion>();
-    question->SetQuestion(AFrame.GetQuestion());
-    question->SetAnswersType(AFrame.GetAnswerType());
-    if (const QImage *image = AFrame.GetImage())
-        question->SetImage(*image);
-    for (int i = 0; i < AFrame.GetAnswersCount(); ++i)
-        if (auto answer = AFrame.GetAnswer(i))
-            question->Answers().Add(std::move(answer));
-    return question;
+    return AFrame.ReadQuestion();
 }
 
 } // namespace
@@ -90,7 +82,7 @@ void TfmMain::actDublicateQuestionExecute()
     if (!source)
         return;
     const int position = tcTabs->currentIndex() + 1;
-    PutQuestionIntoFrame(*tcTabs->InsertQuestion(position), *QuestionFromFrame(*source));
+    tcTabs->InsertQuestion(position)->LoadQuestion(QuestionFromFrame(*source));
     tcTabs->setCurrentIndex(position);
     SetEdited(true);
 }
@@ -176,7 +168,7 @@ void TfmMain::actPasteExecute()
         return;
     }
     actAddQuestionExecute();
-    PutQuestionIntoFrame(*tcTabs->CurrentFrame(), *question);
+    tcTabs->CurrentFrame()->LoadQuestion(std::move(question));
     SetEdited(true);
 }
 

@@ -6,11 +6,17 @@
 #include "Forms/QuestionTabBar.h"
 #include "Frames/Editor.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
+#include <QTimer>
 
 namespace {
 
 constexpr int PlusIconSide = 24;
+// Idle building of the frames not yet shown: short slices, so the user never waits for one,
+// and a pause after a switch or an edit, so the user's own work comes first.
+constexpr int BuildSliceMs = 8;
+constexpr int UserPauseMs = 300;
 
 QString QuestionCaption(int ANumber)
 {
@@ -20,8 +26,16 @@ QString QuestionCaption(int ANumber)
 } // namespace
 
 TQuestionTabWidget::TQuestionTabWidget(const TQuestionTabsLook &ALook, QWidget *AParent)
-    : QTabWidget(AParent), FBar(new TQuestionTabBar(this)), FLook(ALook)
+    : QTabWidget(AParent), FBar(new TQuestionTabBar(this)), FBuildTimer(new QTimer(this)), FLook(ALook)
 {
+    FBuildTimer->setSingleShot(true);
+    connect(FBuildTimer, &QTimer::timeout, this, &TQuestionTabWidget::BuildSomeFrames);
+    connect(this, &QTabWidget::currentChanged, this, [this](int AIndex) {
+        BuildNextFrame(AIndex);
+        BuildFramesLater(UserPauseMs);
+    });
+    connect(this, &TQuestionTabWidget::QuestionChanged, this, [this] { BuildFramesLater(UserPauseMs); });
+
     setTabBar(FBar);
     FBar->setIconSize(QSize(PlusIconSide, PlusIconSide));
     connect(FBar, &TQuestionTabBar::PlusTabPressed, this, &TQuestionTabWidget::PlusTabPressed);
@@ -51,8 +65,8 @@ TfrEditorFrame *TQuestionTabWidget::CreateQuestionTab(int APosition, const QStri
     frame->SetDeleteImage(&FLook.Delete);
     frame->ChangeCallback = [this] { emit QuestionChanged(); };
     frame->ImageClickCallback = [this](const QImage &AImage) { emit ImageClicked(AImage); };
-    frame->ShowFrame();
-    const int index = insertTab(APosition, frame, ACaption); // the tab widget shows the current page only
+    // Not shown here: showing builds it, and the tab widget shows the current page only.
+    const int index = insertTab(APosition, frame, ACaption);
 
     auto *close = new TTabCloseButton(FLook.Close, FBar);
     close->setToolTip(FLook.CloseHint);
@@ -61,7 +75,40 @@ TfrEditorFrame *TQuestionTabWidget::CreateQuestionTab(int APosition, const QStri
             emit CloseRequested(page);
     });
     FBar->setTabButton(index, FBar->CloseButtonSide(), close);
+    if (index == currentIndex() + 1)
+        frame->Build();
+    if (!FBuildTimer->isActive())
+        BuildFramesLater(0);
     return frame;
+}
+
+void TQuestionTabWidget::BuildNextFrame(int ACurrent)
+{
+    // The next question is the likeliest to be looked at next: ready before it is asked for.
+    if (TfrEditorFrame *next = Frame(ACurrent + 1))
+        next->Build();
+}
+
+void TQuestionTabWidget::BuildFramesLater(int ADelayMs)
+{
+    FBuildTimer->start(ADelayMs);
+}
+
+void TQuestionTabWidget::BuildSomeFrames()
+{
+    QElapsedTimer slice;
+    slice.start();
+    // Looked up afresh each time: tabs come and go between slices.
+    for (int p = 0; p < QuestionCount(); ++p) {
+        TfrEditorFrame *frame = Frame(p);
+        if (!frame || frame->Built())
+            continue;
+        frame->Build();
+        if (slice.elapsed() >= BuildSliceMs) {
+            BuildFramesLater(0);
+            return;
+        }
+    }
 }
 
 TfrEditorFrame *TQuestionTabWidget::AddQuestion()

@@ -3,11 +3,15 @@
 // The question tabs: one tab per question, whose page is the question's editor frame, and the
 // plus tab last, which holds no question and asks for one when pressed. The widget makes,
 // finds, numbers and removes the question tabs; what a frame holds is its owner's business.
+// A frame makes its controls when its tab is first shown or its tab comes next to the current
+// one; the others are made a few at a time while the program is idle, so a big test opens at
+// the speed of its first question.
 
 #include <QImage>
 #include <QString>
 #include <QTabWidget>
 
+class QTimer;
 class TQuestionTabBar;
 class TfrEditorFrame;
 
@@ -54,7 +58,11 @@ signals:
 private:
     TfrEditorFrame *CreateQuestionTab(int APosition, const QString &ACaption);
     void Renumber();
+    void BuildNextFrame(int ACurrent);
+    void BuildFramesLater(int ADelayMs);
+    void BuildSomeFrames();
 
     TQuestionTabBar *FBar; // owned by the tab widget
+    QTimer *FBuildTimer;   // owned by the tab widget
     TQuestionTabsLook FLook;
 };

@@ -131,7 +131,15 @@ TfrEditorFrame::TfrEditorFrame(QWidget *AOwner) : QWidget(AOwner)
 {
     FAnswersTypeGroup = new QButtonGroup(this);
     FAnswerGroup = new QButtonGroup(this);
+    hide();
+}
 
+TfrEditorFrame::~TfrEditorFrame() = default;
+
+void TfrEditorFrame::Build()
+{
+    if (Built())
+        return;
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 8);
     layout->setSpacing(4);
@@ -158,7 +166,99 @@ TfrEditorFrame::TfrEditorFrame(QWidget *AOwner) : QWidget(AOwner)
 
     ShowNoPicture();
     lbAnswersListChange();
-    hide();
+    ApplyIcons();
+    FAnswersTypeGroup->setObjectName(objectName() + QStringLiteral("_AnswerType"));
+    FAnswerGroup->setObjectName(objectName() + QStringLiteral("_Answer"));
+    if (FLoaded) {
+        FillControls(*FLoaded);
+        FPicturePending = true;
+    }
+    if (isVisible()) {
+        // Made while shown (a parent was shown): Qt would show the controls only after the
+        // event loop has run again.
+        for (QWidget *child : findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            if (!child->testAttribute(Qt::WA_WState_ExplicitShowHide))
+                child->show();
+        layout->activate();
+        if (FPicturePending)
+            ShowLoadedPicture();
+    }
+}
+
+void TfrEditorFrame::setVisible(bool AVisible)
+{
+    if (AVisible)
+        Build(); // before: the controls then show with the frame
+    QWidget::setVisible(AVisible);
+}
+
+void TfrEditorFrame::BuildNow() const
+{
+    // The controls stand for the loaded question: making them changes nothing one can read.
+    const_cast<TfrEditorFrame *>(this)->Build();
+}
+
+void TfrEditorFrame::showEvent(QShowEvent *AEvent)
+{
+    Build();
+    if (FPicturePending)
+        ShowLoadedPicture();
+    QWidget::showEvent(AEvent);
+}
+
+void TfrEditorFrame::LoadQuestion(std::unique_ptr<TQuestion> AQuestion)
+{
+    FLoaded = std::move(AQuestion);
+    FPicturePending = false;
+    if (!Built() || !FLoaded)
+        return; // filled when the controls are made
+    FillControls(*FLoaded);
+    FPicturePending = true;
+    if (isVisible())
+        ShowLoadedPicture();
+}
+
+void TfrEditorFrame::FillControls(const TQuestion &AQuestion)
+{
+    const QScopedValueRollback<bool> loading(FLoading, true);
+    // The type goes before the answers: a row files its mark under the current type.
+    SetQuestion(AQuestion.Question());
+    SetAnswersType(AQuestion.AnswersType());
+    for (const auto &answer : AQuestion.Answers())
+        AddAnswer(answer->Answer(), answer->Right());
+}
+
+void TfrEditorFrame::ShowLoadedPicture()
+{
+    FPicturePending = false;
+    const QImage &image = FLoaded->Image(); // decodes a picture kept encoded
+    if (image.isNull())
+        ShowNoPicture();
+    else
+        ShowPicture(image);
+}
+
+std::unique_ptr<TQuestion> TfrEditorFrame::ReadQuestion() const
+{
+    auto question = std::make_unique<TQuestion>();
+    if (!Built()) {
+        if (FLoaded)
+            question->Assign(*FLoaded);
+        return question;
+    }
+    if (FLoaded) {
+        // The loaded picture as it came; everything else from the controls.
+        question->Assign(*FLoaded);
+        question->SetState(TQuestionState::None);
+        question->Answers().Clear();
+    } else if (const QImage *image = GetImage()) {
+        question->SetImage(*image);
+    }
+    question->SetQuestion(GetQuestion());
+    question->SetAnswersType(GetAnswerType());
+    for (int i = 0; i < GetAnswersCount(); ++i)
+        question->Answers().Add(GetAnswer(i));
+    return question;
 }
 
 QWidget *TfrEditorFrame::BuildTop()
@@ -281,20 +381,28 @@ void TfrEditorFrame::SetIcons(const QImage &ANoImage, const QImage &AAddImage, c
                               const QImage &AAddAnswer, const QImage &AClearAnswers,
                               const QImage &AUpperAnswer, const QImage &ALowerAnswer)
 {
-    sbAddImage->setIcon(IconFromImage(AAddImage));
-    sbDeleteImage->setIcon(IconFromImage(ADeleteImage));
-    sbAddAnswer->setIcon(IconFromImage(AAddAnswer));
-    sbClearAnswers->setIcon(IconFromImage(AClearAnswers));
-    sbUpperAnswer->setIcon(IconFromImage(AUpperAnswer));
-    sbLowerAnswer->setIcon(IconFromImage(ALowerAnswer));
-    if (ANoImage.isNull())
+    FIcons = {ANoImage, AAddImage, ADeleteImage, AAddAnswer, AClearAnswers, AUpperAnswer, ALowerAnswer};
+    if (Built())
+        ApplyIcons();
+}
+
+void TfrEditorFrame::ApplyIcons()
+{
+    sbAddImage->setIcon(IconFromImage(FIcons.AddImage));
+    sbDeleteImage->setIcon(IconFromImage(FIcons.DeleteImage));
+    sbAddAnswer->setIcon(IconFromImage(FIcons.AddAnswer));
+    sbClearAnswers->setIcon(IconFromImage(FIcons.ClearAnswers));
+    sbUpperAnswer->setIcon(IconFromImage(FIcons.UpperAnswer));
+    sbLowerAnswer->setIcon(IconFromImage(FIcons.LowerAnswer));
+    if (FIcons.NoImage.isNull())
         imNoImage->clear();
     else
-        imNoImage->setPixmap(FittedPixmap(ANoImage, imNoImage, false));
+        imNoImage->setPixmap(FittedPixmap(FIcons.NoImage, imNoImage, false));
 }
 
 void TfrEditorFrame::ShowFrame()
 {
+    Build();
     lbAnswersListChange();
     rbAloneAnswer->setChecked(true);
     // The groups carry the frame's name, so that the object tree tells whose they are.
@@ -307,6 +415,7 @@ void TfrEditorFrame::ShowFrame()
 
 void TfrEditorFrame::AddAnswer(const QString &AAnswer, bool ARight)
 {
+    BuildNow();
     auto *item = new QListWidgetItem(lbAnswersList);
     item->setSizeHint(QSize(0, TAnswerRow::RowHeight));
     auto *row = new TAnswerRow(AAnswer, FDeleteImage);
@@ -337,6 +446,7 @@ void TfrEditorFrame::AddAnswer(const QString &AAnswer, bool ARight)
 
 void TfrEditorFrame::DeleteAnswer(int AIndex)
 {
+    BuildNow();
     if (TAnswerRow *row = RowAt(AIndex)) {
         FAnswerGroup->removeButton(row->RightRadio());
         delete lbAnswersList->takeItem(AIndex); // the list view disposes of the row widget later
@@ -348,6 +458,7 @@ void TfrEditorFrame::DeleteAnswer(int AIndex)
 
 void TfrEditorFrame::ClearAnswers()
 {
+    BuildNow();
     for (int i = 0; i < lbAnswersList->count(); ++i)
         FAnswerGroup->removeButton(RowAt(i)->RightRadio());
     lbAnswersList->clear();
@@ -357,6 +468,9 @@ void TfrEditorFrame::ClearAnswers()
 
 void TfrEditorFrame::ClearAll()
 {
+    if (!Built())
+        FLoaded.reset(); // nothing to fill the controls with only to empty them
+    BuildNow();
     {
         const QScopedValueRollback<bool> setting(FSettingText, true);
         mmQuestion->clear();
@@ -368,11 +482,13 @@ void TfrEditorFrame::ClearAll()
 
 int TfrEditorFrame::GetAnswersCount() const
 {
+    BuildNow();
     return lbAnswersList->count();
 }
 
 std::unique_ptr<TAnswer> TfrEditorFrame::GetAnswer(int AIndex) const
 {
+    BuildNow();
     const TAnswerRow *row = RowAt(AIndex);
     if (!row)
         return nullptr;
@@ -421,6 +537,7 @@ void TfrEditorFrame::MoveAnswer(int AFrom, int ATo)
 
 QString TfrEditorFrame::GetQuestion() const
 {
+    BuildNow();
     // Lines as typed: the raw block text keeps no-break spaces, which are not trimmed.
     QString text;
     for (QTextBlock block = mmQuestion->document()->begin(); block.isValid(); block = block.next()) {
@@ -433,17 +550,20 @@ QString TfrEditorFrame::GetQuestion() const
 
 void TfrEditorFrame::SetQuestion(const QString &AQuestion)
 {
+    BuildNow();
     const QScopedValueRollback<bool> setting(FSettingText, true);
     mmQuestion->setPlainText(AQuestion);
 }
 
 TAnswersType TfrEditorFrame::GetAnswerType() const
 {
+    BuildNow();
     return rbMultiAnswer->isChecked() ? TAnswersType::Multi : TAnswersType::Single;
 }
 
 void TfrEditorFrame::SetAnswersType(TAnswersType AAnswersType)
 {
+    BuildNow();
     (AAnswersType == TAnswersType::Multi ? rbMultiAnswer : rbAloneAnswer)->setChecked(true);
 }
 
@@ -451,11 +571,24 @@ void TfrEditorFrame::SetAnswersType(TAnswersType AAnswersType)
 
 const QImage *TfrEditorFrame::GetImage() const
 {
+    BuildNow();
+    if (FPicturePending) {
+        const QImage &image = FLoaded->Image(); // decoded for the caller, shown later
+        return image.isNull() ? nullptr : &image;
+    }
     return FImage.isNull() ? nullptr : &FImage;
 }
 
 void TfrEditorFrame::SetImage(const QImage *AImage)
 {
+    BuildNow();
+    ReplacePicture(AImage);
+}
+
+void TfrEditorFrame::ReplacePicture(const QImage *AImage)
+{
+    FLoaded.reset(); // its picture is no longer the frame's
+    FPicturePending = false;
     if (AImage && !AImage->isNull())
         ShowPicture(*AImage);
     else
@@ -486,7 +619,7 @@ void TfrEditorFrame::ShowPicture(const QImage &AImage)
 
 void TfrEditorFrame::DoChange()
 {
-    if (ChangeCallback)
+    if (ChangeCallback && !FLoading)
         ChangeCallback();
 }
 
@@ -574,7 +707,7 @@ void TfrEditorFrame::sbAddImageClick()
         const TBusyCursor busy;
         picture = Picture::ReadFile(fileName);
         if (picture.Ok())
-            ShowPicture(picture.Image);
+            ReplacePicture(&picture.Image);
     }
     if (!picture.Ok()) {
         Dialogs::ShowError(this, picture.Error);
@@ -587,7 +720,7 @@ void TfrEditorFrame::sbDeleteImageClick()
 {
     if (!Dialogs::Confirm(this, QStringLiteral("Удалить изображение?")))
         return;
-    ShowNoPicture();
+    ReplacePicture(nullptr);
     DoChange();
 }
 

@@ -5,6 +5,10 @@
 // the getters. Every user edit calls ChangeCallback; a click on the picture calls
 // ImageClickCallback, and the owner shows the picture.
 // Every control carries its object name (mmQuestion, rbAloneAnswer, lbAnswersList, ...).
+//
+// The controls are made when the frame is first shown or used (or by Build), so that a test of
+// many questions costs only what is on screen. Until then the frame keeps the question loaded
+// into it; a picture stays as the question keeps it (possibly still encoded) until it is shown.
 
 #include "Data/Testing.h"
 
@@ -26,7 +30,17 @@ class TfrEditorFrame : public QWidget
 {
     Q_OBJECT
 public:
-    explicit TfrEditorFrame(QWidget *AOwner = nullptr); // created hidden
+    explicit TfrEditorFrame(QWidget *AOwner = nullptr); // created hidden, without its controls
+    ~TfrEditorFrame() override;
+
+    // Makes the controls, filled from the loaded question; the picture waits to be shown.
+    void Build();
+    bool Built() const { return mmQuestion != nullptr; }
+    // Loads a question into a new or emptied frame; loading is not an edit.
+    void LoadQuestion(std::unique_ptr<TQuestion> AQuestion);
+    // What the frame holds, as a new question. An unbuilt frame gives the loaded question as it
+    // came; a loaded picture that was neither replaced nor removed is copied, not decoded.
+    std::unique_ptr<TQuestion> ReadQuestion() const;
 
     void ShowFrame();
     void AddAnswer(const QString &AAnswer, bool ARight);
@@ -51,8 +65,25 @@ public:
                   const QImage &AAddAnswer, const QImage &AClearAnswers, const QImage &AUpperAnswer,
                   const QImage &ALowerAnswer);
 
+    void setVisible(bool AVisible) override;
+
+protected:
+    void showEvent(QShowEvent *AEvent) override;
+
 private:
+    struct TIcons
+    {
+        QImage NoImage, AddImage, DeleteImage, AddAnswer, ClearAnswers, UpperAnswer, LowerAnswer;
+    };
+
     const QImage *FDeleteImage = nullptr;
+    TIcons FIcons; // kept until the controls are made
+
+    void BuildNow() const; // the getters build too: until then the loaded question is the content
+    void ApplyIcons();
+    void FillControls(const TQuestion &AQuestion);
+    void ShowLoadedPicture();
+    void ReplacePicture(const QImage *AImage);
 
     QWidget *BuildTop();
     QWidget *BuildQuestionBox();
@@ -100,4 +131,9 @@ private:
     QLabel *imNoImage = nullptr;
     QImage FImage;             // the full picture; the label shows a copy fitted to the frame
     bool FSettingText = false; // the memo is filled by the owner, not typed
+    bool FLoading = false;     // filling from a question reports no change
+    // The question last loaded: the content until the controls exist, then the source of the
+    // picture for as long as the picture is not replaced or removed.
+    std::unique_ptr<TQuestion> FLoaded;
+    bool FPicturePending = false; // FLoaded's picture is not on screen yet
 };

@@ -52,6 +52,54 @@ void PutText(const QString &AText)
     QGuiApplication::clipboard()->setText(AText);
 }
 
+// A test of ACount questions "q N" with two answers; every tenth has a small picture.
+std::unique_ptr<TTest> BigTest(int ACount)
+{
+    auto test = std::make_unique<TTest>();
+    test->SetTitle(QStringLiteral("Big"));
+    for (int i = 1; i <= ACount; ++i)
+        test->Add(Kit::MakeQuestion(QStringLiteral("q %1").arg(i), i % 2 ? TAnswersType::Single : TAnswersType::Multi,
+                                   {{QStringLiteral("да"), true}, {QStringLiteral("нет"), i % 2 == 0}},
+                                   i % 10 == 0 ? Kit::MakePicture(40, 30, quint32(i)) : QImage()));
+    return test;
+}
+
+QList<int> BuiltFrames(const TfmMain &AWindow)
+{
+    QList<int> built;
+    for (int i = 0; i < Kit::QuestionCount(AWindow); ++i)
+        if (Kit::Frame(AWindow, i)->Built())
+            built << i;
+    return built;
+}
+
+bool AllBuilt(const TfmMain &AWindow)
+{
+    return BuiltFrames(AWindow).size() == Kit::QuestionCount(AWindow);
+}
+
+// Every question of AFileName against AExpected: an empty result means the same.
+QString CompareFile(const QString &AFileName, const QList<const TQuestion *> &AExpected)
+{
+    TTest read;
+    if (!read.LoadFromFile(AFileName))
+        return QStringLiteral("no file");
+    if (read.Count() != AExpected.size())
+        return QStringLiteral("%1 questions, not %2").arg(read.Count()).arg(AExpected.size());
+    for (int i = 0; i < read.Count(); ++i)
+        if (const QString difference = Kit::Difference(*read[i], *AExpected[i]); !difference.isEmpty())
+            return QStringLiteral("question %1: %2").arg(i + 1).arg(difference);
+    return {};
+}
+
+QList<const TQuestion *> Questions(const TTest &ATest)
+{
+    QList<const TQuestion *> questions;
+    for (int i = 0; i < ATest.Count(); ++i)
+        questions << ATest[i];
+    return questions;
+}
+
 } // namespace
 
 class TestQuestionTabs : public QObject
@@ -90,8 +138,18 @@ private slots:
     void questionTabsAreNeverReused();
     void clickingThePictureOpensTheViewer();
     void copyAndPasteBetweenInstances();
+    void bigTestShowsTheFirstQuestionOnly();
+    void switchingShowsAnUnbuiltQuestion();
+    void idleBuildingKeepsTheDocument();
+    void saveRightAfterOpenKeepsEveryQuestion();
+    void commandsAmongUnbuiltQuestions();
+    void replacingTheDocumentWhileBuilding();
+    void closingWhileBuilding();
 
 private:
+    // Opens BigTest(ACount) saved as big.qzt; nothing else has happened since.
+    std::unique_ptr<TTest> OpenBigTest(int ACount);
+
     QString Path(const QString &AName) const { return FDir->filePath(AName); }
     // A new document of ACount questions named "q1".."qN", not modified.
     void MakeDocument(int ACount);
@@ -690,3 +748,137 @@ int main(int argc, char **argv)
 }
 
 #include "tst_questiontabs.moc"
+
+std::unique_ptr<TTest> TestQuestionTabs::OpenBigTest(int ACount)
+{
+    auto test = BigTest(ACount);
+    if (!test->SaveToFile(Path("big.qzt")))
+        qFatal("big.qzt not written");
+    FWindow->OpenTest(Path("big.qzt"));
+    return test;
+}
+
+void TestQuestionTabs::bigTestShowsTheFirstQuestionOnly()
+{
+    TfmMain &w = *FWindow;
+    OpenBigTest(200);
+    QCOMPARE(Kit::QuestionCount(w), 200);
+    QCOMPARE(Kit::Tabs(w)->tabText(199), QStringLiteral("Вопрос 200")); // every caption is there
+    QVERIFY(Kit::CloseButton(w, 199));
+    QCOMPARE(BuiltFrames(w), (QList<int>{0, 1})); // the next question is made ready as well
+    QVERIFY(Kit::Frame(w, 0)->isVisible());
+    QCOMPARE(Kit::Frame(w, 0)->GetQuestion(), QStringLiteral("q 1"));
+    QVERIFY(!w.Edited());
+}
+
+void TestQuestionTabs::switchingShowsAnUnbuiltQuestion()
+{
+    TfmMain &w = *FWindow;
+    const auto test = OpenBigTest(200);
+    TfrEditorFrame &frame = *Kit::Frame(w, 149); // "q 150", with a picture
+    QVERIFY(!frame.Built());
+    Kit::Tabs(w)->setCurrentIndex(149);
+    QVERIFY(frame.Built());
+    QVERIFY(frame.isVisible());
+    QVERIFY(!Kit::Control<QLabel>(frame, "imImage")->pixmap().isNull());
+    QVERIFY(Kit::Control<QLabel>(frame, "imImage")->isVisible());
+    QCOMPARE(Kit::Difference(*Kit::ReadFrame(frame), *(*test)[149]), QString());
+    QVERIFY(!w.Edited());
+}
+
+// Frames made while the program is idle hold their questions, leave their pictures to the
+// first show and report no change.
+void TestQuestionTabs::idleBuildingKeepsTheDocument()
+{
+    TfmMain &w = *FWindow;
+    const auto test = OpenBigTest(60);
+    QTRY_VERIFY(AllBuilt(w));
+    QVERIFY(!w.Edited());
+    TfrEditorFrame &frame = *Kit::Frame(w, 49); // with a picture
+    QVERIFY(Kit::Control<QLabel>(frame, "imImage")->pixmap().isNull());
+    Kit::Tabs(w)->setCurrentIndex(49);
+    QVERIFY(!Kit::Control<QLabel>(frame, "imImage")->pixmap().isNull());
+    for (int i = 0; i < test->Count(); ++i)
+        QCOMPARE(Kit::Difference(*Kit::ReadFrame(*Kit::Frame(w, i)), *(*test)[i]), QString());
+    QVERIFY(!w.Edited());
+}
+
+void TestQuestionTabs::saveRightAfterOpenKeepsEveryQuestion()
+{
+    TfmMain &w = *FWindow;
+    const auto test = OpenBigTest(200);
+    Kit::TypeQuestion(*Kit::Frame(w, 0), QStringLiteral("!")); // Save needs a change
+    Action(w, "actSave")->trigger();
+    QVERIFY(!w.Edited());
+    QCOMPARE(BuiltFrames(w), (QList<int>{0, 1})); // saving made no frame
+    QList<const TQuestion *> expected = Questions(*test);
+    const auto first = Kit::MakeQuestion(QStringLiteral("!q 1"), TAnswersType::Single,
+                                         {{QStringLiteral("да"), true}, {QStringLiteral("нет"), false}});
+    expected[0] = first.get();
+    QCOMPARE(CompareFile(Path("big.qzt"), expected), QString());
+}
+
+// Delete through the close button of a tab never shown, duplicate and cut next to such tabs:
+// the saved test has every question where it belongs.
+void TestQuestionTabs::commandsAmongUnbuiltQuestions()
+{
+    TfmMain &w = *FWindow;
+    const auto test = OpenBigTest(200);
+    QList<const TQuestion *> expected = Questions(*test);
+
+    DialogsTestHook::PushAnswer(TMsgAnswer::Yes);
+    QVERIFY(!Kit::Frame(w, 120)->Built());
+    QTest::mouseClick(Kit::CloseButton(w, 120), Qt::LeftButton);
+    QCOMPARE(DialogsTestHook::TakeMessages(), QStringList{AskDelete});
+    QTRY_COMPARE(Kit::QuestionCount(w), 199);
+    expected.removeAt(120);
+
+    Kit::Tabs(w)->setCurrentIndex(99);
+    QVERIFY(!Kit::Frame(w, 101)->Built());
+    Action(w, "actDublicateQuestion")->trigger();
+    expected.insert(100, (*test)[99]);
+    QCOMPARE(Kit::Tabs(w)->currentIndex(), 100);
+
+    Kit::Tabs(w)->setCurrentIndex(49); // "q 50", with a picture: moved to the end
+    Action(w, "actCut")->trigger();
+    Action(w, "actPaste")->trigger();
+    expected.append(expected.takeAt(49));
+    QCOMPARE(Kit::Tabs(w)->currentIndex(), 199);
+    QCOMPARE(Kit::Tabs(w)->tabText(199), QStringLiteral("Вопрос 200"));
+
+    QVERIFY(!Kit::Frame(w, 150)->Built());
+    Action(w, "actSave")->trigger();
+    QVERIFY(!w.Edited());
+    QCOMPARE(CompareFile(Path("big.qzt"), expected), QString());
+}
+
+void TestQuestionTabs::replacingTheDocumentWhileBuilding()
+{
+    TfmMain &w = *FWindow;
+    OpenBigTest(200);
+    Kit::Tabs(w)->setCurrentIndex(30);
+    QCoreApplication::processEvents();
+    QVERIFY(!AllBuilt(w));
+    const QPointer<TfrEditorFrame> unbuilt = Kit::Frame(w, 180);
+    MakeDocument(3);
+    QVERIFY(!unbuilt);
+    QCOMPARE(Questions(w), (QStringList{"q 1", "q 2", "q 3"}));
+    QTRY_VERIFY(AllBuilt(w));
+    QVERIFY(!w.Edited());
+
+    OpenBigTest(50);
+    Action(w, "actNew")->trigger();
+    QCOMPARE(Kit::QuestionCount(w), 1);
+    QCOMPARE(Kit::Frame(w, 0)->GetQuestion(), QString());
+    QTRY_VERIFY(AllBuilt(w));
+}
+
+void TestQuestionTabs::closingWhileBuilding()
+{
+    OpenBigTest(200);
+    const QPointer<QWidget> tabs = Kit::Tabs(*FWindow);
+    FWindow.reset();
+    QVERIFY(!tabs);
+    QCoreApplication::processEvents(); // no slice of building is left over
+    FWindow = Kit::ShowWindow();
+}
