@@ -76,7 +76,7 @@ void AppendQuestion(QString &AHtml, int AIndex, const TQuestion &AQuestion, cons
                     bool AByAddress)
 {
     AHtml += u"<p align=\"justify\">"_s;
-    if (!AQuestion.Image().isNull()) {
+    if (AQuestion.HasImage()) {
         AHtml += AByAddress ? u"<img src=\""_s : u"<img src=\"data:image/png;base64,"_s;
         AHtml += QLatin1StringView(APicture);
         AHtml += u"\" width=\"10%\"/>"_s;
@@ -104,10 +104,11 @@ void AppendQuestions(QString &AHtml, const TTest &ATest, const TestHtml::TPictur
     qsizetype size = AHtml.size();
     for (int i = 0; i < ATest.Count(); ++i) {
         const TQuestion &question = *ATest[i];
-        if (question.Image().isNull())
+        if (!question.HasImage())
             continue;
-        pictures[static_cast<size_t>(i)] =
-            AAddress ? AAddress(question.Image()).toLatin1() : PictureText(question.Image());
+        // Embedded pictures are the PNG bytes the test keeps: nothing is decoded for them.
+        pictures[static_cast<size_t>(i)] = AAddress ? AAddress(question.Image()).toLatin1()
+                                                    : ImageText::ToBase64Lines(question.ImagePng()).toLatin1();
         size += pictures[static_cast<size_t>(i)].size() + question.Question().size() + 256;
         for (const auto &answer : question.Answers())
             size += answer->Answer().size() + 8;
