@@ -144,6 +144,27 @@ QByteArray FromBase64Lenient(QStringView AText)
     return bytes;
 }
 
+namespace {
+
+// Two Base64 characters for each 12 bits in the low half (in memory order), and in bit 16
+// whether either is a solidus (escaped as "\/").
+const std::array<quint32, 4096> &PairTable()
+{
+    static const std::array<quint32, 4096> table = [] {
+        std::array<quint32, 4096> t{};
+        for (int i = 0; i < 4096; ++i) {
+            const char pair[2] = {Alphabet[i >> 6], Alphabet[i & 63]};
+            quint16 chars = 0;
+            std::memcpy(&chars, pair, 2);
+            t[static_cast<size_t>(i)] = chars | ((pair[0] == '/' || pair[1] == '/') ? 0x10000u : 0u);
+        }
+        return t;
+    }();
+    return table;
+}
+
+} // namespace
+
 void AppendBase64LinesJson(QByteArray &AOut, QByteArrayView ABytes)
 {
     // Each line of 76 characters may grow by one backslash a solidus; the break takes 4.
@@ -157,22 +178,32 @@ void AppendBase64LinesJson(QByteArray &AOut, QByteArrayView ABytes)
             *out++ = '\\';
         *out++ = AChar;
     };
+    const std::array<quint32, 4096> &table = PairTable();
+    // Three bytes give two pairs of characters; four characters without a solidus go at once.
+    const auto putGroup = [&](quint32 AGroup) {
+        const quint32 high = table[AGroup >> 12];
+        const quint32 low = table[AGroup & 0xFFF];
+        if (Q_LIKELY(((high | low) & 0x10000u) == 0)) {
+            const quint16 chars[2] = {quint16(high), quint16(low)};
+            std::memcpy(out, chars, 4);
+            out += 4;
+            return;
+        }
+        put(Alphabet[(AGroup >> 18) & 63]);
+        put(Alphabet[(AGroup >> 12) & 63]);
+        put(Alphabet[(AGroup >> 6) & 63]);
+        put(Alphabet[AGroup & 63]);
+    };
 
     qsizetype i = 0;
-    int lineBytes = 0;
-    for (; i + 3 <= count; i += 3) {
-        const quint32 group = (in[i] << 16) | (in[i + 1] << 8) | in[i + 2];
-        put(Alphabet[(group >> 18) & 63]);
-        put(Alphabet[(group >> 12) & 63]);
-        put(Alphabet[(group >> 6) & 63]);
-        put(Alphabet[group & 63]);
-        lineBytes += 3;
-        if (lineBytes == BytesPerLine) {
-            std::memcpy(out, "\\r\\n", 4);
-            out += 4;
-            lineBytes = 0;
-        }
+    for (; i + BytesPerLine <= count; i += BytesPerLine) {
+        for (qsizetype j = i; j < i + BytesPerLine; j += 3)
+            putGroup((quint32(in[j]) << 16) | (quint32(in[j + 1]) << 8) | in[j + 2]);
+        std::memcpy(out, "\\r\\n", 4);
+        out += 4;
     }
+    for (; i + 3 <= count; i += 3)
+        putGroup((quint32(in[i]) << 16) | (quint32(in[i + 1]) << 8) | in[i + 2]);
     if (const qsizetype rest = count - i; rest > 0) {
         const quint32 group = (in[i] << 16) | (rest == 2 ? in[i + 1] << 8 : 0);
         put(Alphabet[(group >> 18) & 63]);

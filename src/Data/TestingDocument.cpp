@@ -17,10 +17,19 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QStringDecoder>
+#include <condition_variable>
+#include <deque>
 #include <functional>
+#include <mutex>
 #include <new>
 #include <optional>
+#include <thread>
 #include <vector>
+
+#ifdef Q_OS_LINUX
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -72,11 +81,91 @@ void WriteQuestionTail(TJsonWriter &AWriter, const TQuestion &AQuestion)
     AWriter.EndObject();
 }
 
+// Hands pieces to a sink on a thread of its own, so that encoding the next piece and writing
+// this one overlap. At most two pieces wait: memory stays a few mebibytes.
+class TPipedSink
+{
+public:
+    explicit TPipedSink(const TByteSink &ASink) : FSink(ASink), FThread([this] { Run(); }) {}
+    ~TPipedSink() { Finish(); }
+    TPipedSink(const TPipedSink &) = delete;
+    TPipedSink &operator=(const TPipedSink &) = delete;
+
+    void Put(QByteArray APiece)
+    {
+        std::unique_lock lock(FMutex);
+        FChanged.wait(lock, [this] { return FQueue.size() < MaxWaiting; });
+        FQueue.push_back(std::move(APiece));
+        FChanged.notify_all();
+    }
+
+    // An empty buffer for the next piece: one the sink is done with when there is one, so that
+    // no piece costs fresh memory.
+    QByteArray Spare(qsizetype ACapacity)
+    {
+        {
+            const std::lock_guard lock(FMutex);
+            if (!FSpare.empty()) {
+                QByteArray spare = std::move(FSpare.back());
+                FSpare.pop_back();
+                return spare;
+            }
+        }
+        QByteArray fresh;
+        fresh.reserve(ACapacity);
+        return fresh;
+    }
+
+    // Every piece put so far has reached the sink when this returns.
+    void Finish()
+    {
+        {
+            const std::lock_guard lock(FMutex);
+            if (FDone)
+                return;
+            FDone = true;
+            FChanged.notify_all();
+        }
+        FThread.join();
+    }
+
+private:
+    static constexpr size_t MaxWaiting = 2;
+
+    void Run()
+    {
+        for (;;) {
+            QByteArray piece;
+            {
+                std::unique_lock lock(FMutex);
+                FChanged.wait(lock, [this] { return !FQueue.empty() || FDone; });
+                if (FQueue.empty())
+                    return;
+                piece = std::move(FQueue.front());
+                FQueue.pop_front();
+                FChanged.notify_all();
+            }
+            FSink(piece);
+            piece.resize(0); // keeps its memory for a later piece
+            const std::lock_guard lock(FMutex);
+            FSpare.push_back(std::move(piece));
+        }
+    }
+
+    const TByteSink &FSink;
+    std::mutex FMutex;
+    std::condition_variable FChanged;
+    std::deque<QByteArray> FQueue;
+    std::vector<QByteArray> FSpare;
+    bool FDone = false;
+    std::thread FThread;
+};
+
 // Collects the document's bytes and hands them on in pieces of about a mebibyte.
 class TByteBuffer
 {
 public:
-    explicit TByteBuffer(const TByteSink &ASink) : FSink(ASink) { FBytes.reserve(Capacity + Capacity / 4); }
+    explicit TByteBuffer(const TByteSink &ASink) : FSink(ASink) { Reserve(); }
     ~TByteBuffer() = default;
     TByteBuffer(const TByteBuffer &) = delete;
     TByteBuffer &operator=(const TByteBuffer &) = delete;
@@ -99,23 +188,28 @@ public:
         }
     }
 
+    // Everything appended has reached the sink when this returns.
     void Flush()
     {
         if (!FBytes.isEmpty())
-            FSink(FBytes);
-        FBytes.resize(0);
+            FSink.Put(std::move(FBytes));
+        FSink.Finish();
     }
 
 private:
     static constexpr qsizetype Capacity = qsizetype(1) << 20;
 
+    void Reserve() { FBytes = FSink.Spare(Capacity + Capacity / 4); }
+
     void FlushIfFull()
     {
-        if (FBytes.size() >= Capacity)
-            Flush();
+        if (FBytes.size() < Capacity)
+            return;
+        FSink.Put(std::move(FBytes));
+        Reserve();
     }
 
-    const TByteSink &FSink;
+    TPipedSink FSink;
     QByteArray FBytes;
 };
 
@@ -276,12 +370,35 @@ std::shared_ptr<const TStoredPicture> ReadPicture(const TPictureText &AText)
                                         : ImageText::FromBase64Lenient(AText.Value));
 }
 
+// Hands the whole pages inside ARange back to the system; they read as zeros afterwards. A
+// picture's text is needed once, so a big file's text and its pictures' bytes are never all in
+// memory together.
+void ReleasePages(QByteArrayView ARange)
+{
+#ifdef Q_OS_LINUX
+    static const quintptr page = static_cast<quintptr>(::sysconf(_SC_PAGESIZE));
+    const auto begin = reinterpret_cast<quintptr>(ARange.data());
+    const quintptr first = (begin + page - 1) / page * page;
+    const quintptr last = (begin + static_cast<quintptr>(ARange.size())) / page * page;
+    if (last > first)
+        ::madvise(reinterpret_cast<void *>(first), last - first, MADV_DONTNEED);
+#else
+    Q_UNUSED(ARange);
+#endif
+}
+
 // Checking the pictures is the slow part of reading a test with photos; it runs on all
 // cores, and no pixels are kept. The first bad picture, in question order, is the one reported.
-std::vector<std::shared_ptr<const TStoredPicture>> ReadPictures(const std::vector<TPictureText> &ATexts)
+// AReleaseText: the raw texts lie in bytes nobody else holds, which may be given up as read.
+std::vector<std::shared_ptr<const TStoredPicture>> ReadPictures(const std::vector<TPictureText> &ATexts,
+                                                                bool AReleaseText)
 {
     std::vector<std::shared_ptr<const TStoredPicture>> pictures(ATexts.size());
-    ParallelFor(ATexts.size(), [&](size_t AIndex) { pictures[AIndex] = ReadPicture(ATexts[AIndex]); });
+    ParallelFor(ATexts.size(), [&](size_t AIndex) {
+        pictures[AIndex] = ReadPicture(ATexts[AIndex]);
+        if (AReleaseText && ATexts[AIndex].Raw.data())
+            ReleasePages(ATexts[AIndex].Raw);
+    });
     return pictures;
 }
 
@@ -383,7 +500,10 @@ void TTest::ReadDocumentUtf8(QByteArray AUtf8)
                         Add(ReadQuestion(AQuestion, &scan, pictureTexts.back()));
                     });
     }
-    const std::vector<std::shared_ptr<const TStoredPicture>> pictures = ReadPictures(pictureTexts);
+    // The bytes are read no more after this: when they are this call's alone, the pictures'
+    // text in them is given up as it is decoded.
+    const std::vector<std::shared_ptr<const TStoredPicture>> pictures =
+        ReadPictures(pictureTexts, AUtf8.isDetached());
     for (size_t i = 0; i < pictures.size(); ++i)
         Items(static_cast<int>(i))->SetStoredPicture(pictures[i]);
 }
