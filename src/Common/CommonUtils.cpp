@@ -12,6 +12,7 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QScrollBar>
+#include <QToolButton>
 #include <QUrl>
 #include <QWidget>
 
@@ -108,4 +109,15 @@ QString LocateProgramFile(const QString &AAppDir, const QString &AName)
             return QDir::cleanPath(candidate);
     }
     return QString();
+}
+
+QToolButton *CreateSideButton(QWidget *AParent, const QString &AName, const QString &AHint)
+{
+    auto *button = new QToolButton(AParent);
+    button->setObjectName(AName);
+    button->setToolTip(AHint);
+    button->setAutoRaise(true);
+    button->setFixedSize(32, 32);
+    button->setIconSize(QSize(24, 24));
+    return button;
 }

@@ -8,6 +8,7 @@ class QAbstractScrollArea;
 class QIcon;
 class QImage;
 class QScrollBar;
+class QToolButton;
 class QWidget;
 
 // Factor from logical units to device pixels on the window's screen (the primary screen when
@@ -40,6 +41,9 @@ bool ShellExecuteFile(const QString &AFile);
 // portable copy), else in the installed share folder (AAppDir/../share/examora). Empty when
 // neither holds it.
 QString LocateProgramFile(const QString &AAppDir, const QString &AName);
+
+// A flat 32 x 32 button with a 24 x 24 icon, as the editor's and the dialogs' side buttons are.
+QToolButton *CreateSideButton(QWidget *AParent, const QString &AName, const QString &AHint);
 
 // The list's vertical scroll bar when it is shown, else nullptr.
 QScrollBar *FindScrollBar(QAbstractScrollArea *AListView);

@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr int ButtonSide = 32;
-constexpr int IconSide = 24;
 
 namespace Texts {
 const QString SaveHint = QStringLiteral("Сохранить QR-код в файл-изображение");
@@ -57,16 +55,6 @@ bool ChoosePrinter(QWidget *AParent, QPrinter &APrinter)
     return pdPrint.exec() == QDialog::Accepted;
 }
 
-QToolButton *CreateQrButton(QWidget *AParent, const QString &AName, const QString &AHint)
-{
-    auto *button = new QToolButton(AParent);
-    button->setObjectName(AName);
-    button->setToolTip(AHint);
-    button->setAutoRaise(true);
-    button->setFixedSize(ButtonSide, ButtonSide);
-    button->setIconSize(QSize(IconSide, IconSide));
-    return button;
-}
 
 } // namespace
 
@@ -117,12 +105,12 @@ QWidget *CreateQrRect(QWidget *AParent, TQrImage *&AImage)
 
 QToolButton *CreateQrSaveButton(QWidget *AParent)
 {
-    return CreateQrButton(AParent, QStringLiteral("sbQRSave"), Texts::SaveHint);
+    return CreateSideButton(AParent, QStringLiteral("sbQRSave"), Texts::SaveHint);
 }
 
 QToolButton *CreateQrPrintButton(QWidget *AParent)
 {
-    return CreateQrButton(AParent, QStringLiteral("sbQRPrint"), Texts::PrintHint);
+    return CreateSideButton(AParent, QStringLiteral("sbQRPrint"), Texts::PrintHint);
 }
 
 void SetQrButtonImage(QToolButton *AButton, const QImage &AImage)

@@ -39,8 +39,6 @@ constexpr int ImageBoxWidth = 217;
 constexpr int ImageFrameSide = 169;
 constexpr int AnswersTypeHeight = 89;
 constexpr int ButtonColumnWidth = 40;
-constexpr int ButtonSide = 32;
-constexpr int IconSide = 24;
 // Display copy of a picture, fitted into ALabel's frame with its aspect kept.
 QPixmap FittedPixmap(const QImage &AImage, const QLabel *ALabel, bool AEnlarge)
 {
@@ -93,13 +91,7 @@ void FillOutline(QWidget *AOutline, QWidget *AContent)
 
 QToolButton *MakeButton(const QString &AName, const QString &AHint, QWidget *AParent)
 {
-    auto *button = new QToolButton(AParent);
-    button->setObjectName(AName);
-    button->setToolTip(AHint);
-    button->setAutoRaise(true);
-    button->setFixedSize(ButtonSide, ButtonSide);
-    button->setIconSize(QSize(IconSide, IconSide));
-    return button;
+    return CreateSideButton(AParent, AName, AHint);
 }
 
 QLabel *MakeImageLabel(const QString &AName, QWidget *AParent)
