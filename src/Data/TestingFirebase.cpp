@@ -4,7 +4,6 @@
 #include "Testing.h"
 #include "TestingResults.h"
 
-#include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -17,13 +16,6 @@
 #endif
 
 namespace {
-bool IsLoopbackHost(const QString &AHost)
-{
-    if (AHost.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
-        return true;
-    const QHostAddress address(AHost);
-    return !address.isNull() && address.isLoopback();
-}
 
 // The 1-based number of the first question whose picture text is longer than AMax, or 0.
 int OversizedPictureQuestion(const QByteArray &ADocument, qsizetype AMax)
@@ -161,10 +153,7 @@ bool TFirebaseTest::CheckIdle()
 bool TFirebaseTest::BuildUrl(const QString &APath, QUrl &AUrl)
 {
     AUrl = QUrl(FDatabaseUrl, QUrl::StrictMode);
-    const QString scheme = AUrl.scheme();
-    const bool secure = scheme == QLatin1String("https");
-    const bool local = scheme == QLatin1String("http") && IsLoopbackHost(AUrl.host());
-    if (!AUrl.isValid() || AUrl.host().isEmpty() || AUrl.hasQuery() || !(secure || local))
+    if (!TDatabaseSettings::IsValidDatabaseUrl(FDatabaseUrl))
         return Refuse(QStringLiteral("Адрес базы данных «%1» не подходит: нужен https "
                                      "(http — только для этого компьютера).")
                           .arg(TDatabaseSettings::UrlForMessage(AUrl)));

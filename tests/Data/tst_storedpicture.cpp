@@ -1,6 +1,7 @@
 #include "Data/DataError.h"
 #include "Data/Testing.h"
 #include "Data/TextFile.h"
+#include "TestFiles.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -118,17 +119,9 @@ QByteArray Document(const QByteArray &APicture)
 QString WriteFile(const QTemporaryDir &ADir, const QByteArray &ABytes)
 {
     const QString path = ADir.filePath(QStringLiteral("test.qzt"));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(ABytes) != ABytes.size())
+    if (!TestFiles::WriteAll(path, ABytes))
         qFatal("cannot write %s", qPrintable(path));
     return path;
-}
-
-QByteArray ReadFile(const QString &APath)
-{
-    QFile file(APath);
-    file.open(QIODevice::ReadOnly);
-    return file.readAll();
 }
 
 } // namespace
@@ -182,7 +175,7 @@ void TestStoredPicture::samePixelsAsBefore()
 
     const QString savedPath = dir.filePath(QStringLiteral("saved.qzt"));
     QVERIFY(test.SaveToFile(savedPath));
-    const QByteArray saved = ReadFile(savedPath);
+    const QByteArray saved = TestFiles::ReadAll(savedPath);
     QCOMPARE(test[0]->ImagePng() == picture, keptAsRead);
     TTest back;
     QVERIFY(back.LoadFromFile(savedPath));
