@@ -1,5 +1,8 @@
 #include "DatabaseSettings.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QSettings>
 #include <QUrl>
@@ -73,6 +76,15 @@ TDatabaseSettings TDatabaseSettings::LoadFromFile()
 bool TDatabaseSettings::SaveToFile(const TDatabaseSettings &ASettings)
 {
     const auto file = OpenFile();
+    // The file holds the secret: only its owner may read it. The atomic rewrite keeps the
+    // permissions of the file it replaces, so the file exists with them before the secret does.
+    constexpr QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner;
+    const QString name = file->fileName();
+    if (!QFileInfo::exists(name)) {
+        QDir().mkpath(QFileInfo(name).absolutePath());
+        QFile(name).open(QIODevice::WriteOnly, ownerOnly);
+    }
+    QFile::setPermissions(name, ownerOnly);
     file->setValue(CDatabaseUrlKey, ASettings.FDatabaseUrl);
     file->setValue(CSecretKey, ASettings.FSecret);
     file->setValue(CLinkPrefixKey, ASettings.FLinkPrefix);

@@ -1,5 +1,6 @@
 #include "Data/DatabaseSettings.h"
 
+#include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -16,6 +17,7 @@ private slots:
     void fileWinsOverDefaults();
     void environmentWinsOverFile();
     void emptyEnvironmentIsIgnored();
+    void fileIsReadableByItsOwnerOnly();
     void linkPrefix_data();
     void linkPrefix();
     void urlForMessageDropsSecret_data();
@@ -49,6 +51,22 @@ void TestDatabaseSettings::defaultsWithoutFileOrEnvironment()
     QCOMPARE(settings.LinkPrefix(), TDatabaseSettings::DefaultLinkPrefix());
     QVERIFY(TDatabaseSettings::DefaultDatabaseUrl().startsWith(QLatin1String("https://")));
     QVERIFY(TDatabaseSettings::IsValidLinkPrefix(TDatabaseSettings::DefaultLinkPrefix()));
+}
+
+void TestDatabaseSettings::fileIsReadableByItsOwnerOnly()
+{
+    QFile::remove(TDatabaseSettings::FileName());
+    QVERIFY(TDatabaseSettings::SaveToFile(TDatabaseSettings::Defaults()));
+    constexpr QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner;
+    constexpr QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther |
+                                          QFile::WriteOther | QFile::ExeGroup | QFile::ExeOther;
+    QCOMPARE(QFile::permissions(TDatabaseSettings::FileName()) & (ownerOnly | others), ownerOnly);
+
+    // A file that was left readable by others is tightened on the next save.
+    QVERIFY(QFile::setPermissions(TDatabaseSettings::FileName(), ownerOnly | QFile::ReadOther));
+    QVERIFY(TDatabaseSettings::SaveToFile(TDatabaseSettings::Defaults()));
+    QCOMPARE(QFile::permissions(TDatabaseSettings::FileName()) & (ownerOnly | others), ownerOnly);
+    QCOMPARE(TDatabaseSettings::LoadFromFile().Secret(), TDatabaseSettings::DefaultSecret());
 }
 
 void TestDatabaseSettings::fileWinsOverDefaults()
