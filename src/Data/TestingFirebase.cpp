@@ -52,7 +52,7 @@ bool TFirebaseTest::IsValidKey(const QString &AKey)
 {
     if (AKey.isEmpty() || AKey.toUtf8().size() > CMaxKeyBytes)
         return false;
-    static const QString forbidden = QStringLiteral(".$#[]/?%,");
+    static const QString forbidden = QStringLiteral(".$#[]/?%");
     for (const QChar c : AKey)
         if (forbidden.contains(c) || c.category() == QChar::Other_Control || c.isSpace())
             return false;

@@ -62,7 +62,7 @@ public:
     // Stops the running request at once; its outcome is Cancel.
     void Abort();
 
-    // Database key rules: 1..768 UTF-8 bytes, none of . $ # [ ] / ? % , no control characters
+    // Database key rules: 1..768 UTF-8 bytes, none of . $ # [ ] / ? %, no control characters
     // and no blanks.
     static bool IsValidKey(const QString &AKey);
 

@@ -74,7 +74,7 @@ private slots:
     void secretIsPercentEncoded();
     void invalidKeys_data();
     void invalidKeys();
-    void longestKeyIsValid();
+    void validKeys();
     void insecureUrlRefused_data();
     void insecureUrlRefused();
     void oversizedPictureRefused();
@@ -296,7 +296,7 @@ void TestFirebase::invalidKeys_data()
 {
     QTest::addColumn<QString>("key");
     QTest::newRow("empty") << QString();
-    for (const char *bad : {".", "$", "#", "[", "]", "/", "?", "%", ",", " ", "\t", "\n", "\x01", "\x7f"})
+    for (const char *bad : {".", "$", "#", "[", "]", "/", "?", "%", " ", "\t", "\n", "\x01", "\x7f"})
         QTest::addRow("with %x", uint(uchar(*bad)))
             << QStringLiteral("ab") + QLatin1String(bad) + QStringLiteral("cd");
     QTest::newRow("no-break space") << QStringLiteral("a\u00a0b");
@@ -328,10 +328,11 @@ void TestFirebase::invalidKeys()
     QCOMPARE(recorder.FStarts, 0);
 }
 
-void TestFirebase::longestKeyIsValid()
+void TestFirebase::validKeys()
 {
     QVERIFY(TFirebaseTest::IsValidKey(QString(384, QChar(0x044f))));
     QVERIFY(TFirebaseTest::IsValidKey(QStringLiteral("-Nabc_DEF-123")));
+    QVERIFY(TFirebaseTest::IsValidKey(QStringLiteral("2026,9А"))); // not one of the database's reserved characters
 }
 
 void TestFirebase::insecureUrlRefused_data()
