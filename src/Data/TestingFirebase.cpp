@@ -30,6 +30,35 @@ int OversizedPictureQuestion(const QByteArray &ADocument, qsizetype AMax)
     return 0;
 }
 
+// Why a request got no answer, in the teacher's words; the code is for the rare rest.
+QString ConnectionFailure(QNetworkReply::NetworkError AError)
+{
+    switch (AError) {
+    case QNetworkReply::ConnectionRefusedError:
+        return QStringLiteral("сервер отклонил соединение");
+    case QNetworkReply::RemoteHostClosedError:
+        return QStringLiteral("сервер разорвал соединение");
+    case QNetworkReply::HostNotFoundError:
+        return QStringLiteral("сервер не найден; проверьте адрес и подключение к Интернету");
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::OperationCanceledError: // the transfer time-out; our own stops are known
+        return QStringLiteral("сервер не отвечает");
+    case QNetworkReply::SslHandshakeFailedError:
+        return QStringLiteral("сертификат сервера не прошёл проверку, защищённое соединение не установлено");
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+        return QStringLiteral("нет подключения к сети");
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyTimeoutError:
+    case QNetworkReply::ProxyAuthenticationRequiredError:
+        return QStringLiteral("прокси-сервер недоступен");
+    default:
+        return QStringLiteral("код ошибки сети %1").arg(int(AError));
+    }
+}
+
 QString TooBigAnswerText(qint64 AMax)
 {
     return QStringLiteral("Ответ сервера больше %1 МБ.").arg(AMax / (1024 * 1024));
@@ -281,9 +310,8 @@ TFirebaseTestResult TFirebaseTest::Evaluate(QString &AData)
     const int status = statusValue.toInt();
     if (!statusValue.isValid() && FReply->error() != QNetworkReply::NoError) {
         // errorString() would name the full URL, secret included.
-        FErrorText = QStringLiteral("Нет связи с сервером %1 (код ошибки сети %2).")
-                         .arg(where)
-                         .arg(int(FReply->error()));
+        FErrorText =
+            QStringLiteral("Нет связи с сервером %1: %2.").arg(where, ConnectionFailure(FReply->error()));
         return TFirebaseTestResult::Error;
     }
     if (status == 401 || status == 403) {

@@ -5,6 +5,9 @@
 
 #include <QImage>
 #include <QRandomGenerator>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
 #include <QTest>
 #include <memory>
 
@@ -53,6 +56,26 @@ std::unique_ptr<TTest> SmallTest(const QString &ATitle)
     test->Add(std::move(question));
     return test;
 }
+
+// A certificate for 127.0.0.1 that nobody vouches for, as a mistaken or hostile server has.
+const QByteArray CSelfSignedKey = R"(-----BEGIN PRIVATE KEY-----
+MIGHAgEAMBMGByqGSM49AgEGCCqGSM49AwEHBG0wawIBAQQghfL7Voz0f8mNf73H
+qLgqOrXpBb42ISSvN987QgGEwrShRANCAASu/xdu9JevDr6nFj7pwbASx/bl24sZ
+0YzL5MXESFLBxQtJ+yMrzzRVTNfLWCr59QtPZ4avFcyoHAtubwaOF9U3
+-----END PRIVATE KEY-----
+)";
+const QByteArray CSelfSignedCertificate = R"(-----BEGIN CERTIFICATE-----
+MIIBkTCCATagAwIBAgIUCtX1LhHqQG+80Iux0iPS+21P3jkwCgYIKoZIzj0EAwIw
+FDESMBAGA1UEAwwJMTI3LjAuMC4xMCAXDTI2MTIxMzA1NDgxNVoYDzIxMjYxMTE5
+MDU0ODE1WjAUMRIwEAYDVQQDDAkxMjcuMC4wLjEwWTATBgcqhkjOPQIBBggqhkjO
+PQMBBwNCAASu/xdu9JevDr6nFj7pwbASx/bl24sZ0YzL5MXESFLBxQtJ+yMrzzRV
+TNfLWCr59QtPZ4avFcyoHAtubwaOF9U3o2QwYjAdBgNVHQ4EFgQUEqgISTBI4xfX
+h2ZqojRrwRowzKwwHwYDVR0jBBgwFoAUEqgISTBI4xfXh2ZqojRrwRowzKwwDwYD
+VR0TAQH/BAUwAwEB/zAPBgNVHREECDAGhwR/AAABMAoGCCqGSM49BAMCA0kAMEYC
+IQDNrRqpByTXP7aE9DTOxUqLyasfpgqyPee/RaQAGFhsBAIhALUGUnOOZEK6PZzD
++r8YgLqn2kcORnHmMoSS2gEYoqCr
+-----END CERTIFICATE-----
+)";
 } // namespace
 
 Q_DECLARE_METATYPE(TFakeFault)
@@ -67,6 +90,7 @@ private slots:
     void failureTable_data();
     void failureTable();
     void unreachableServer();
+    void selfSignedCertificateRefused();
     void roundTrip();
     void updateKeepsId();
     void resultsRoundTrip();
@@ -167,6 +191,9 @@ void TestFirebase::failureTable()
     QCOMPARE(client->ErrorText().isEmpty(), expected != TFirebaseTestResult::Error);
     QVERIFY(!client->ErrorText().contains(CSecret));
     QVERIFY(!client->ErrorText().contains(QLatin1String("auth")));
+    if (fault == TFakeFault::NoAnswer)
+        QVERIFY2(client->ErrorText().contains(QStringLiteral("не отвечает")),
+                 qPrintable(client->ErrorText()));
 }
 
 void TestFirebase::unreachableServer()
@@ -181,8 +208,40 @@ void TestFirebase::unreachableServer()
     QTRY_COMPARE_WITH_TIMEOUT(recorder.FFinishes.size(), 1, CEventWait);
     QCOMPARE(recorder.FFinishes.first().FResult, TFirebaseTestResult::Error);
     QVERIFY(!client.ErrorText().contains(CSecret));
+    QVERIFY2(client.ErrorText().contains(QStringLiteral("отклонил соединение")),
+             qPrintable(client.ErrorText()));
     QCOMPARE(recorder.FStarts, 1);
     FServer = std::make_unique<TFakeDatabase>(CSecret);
+}
+
+void TestFirebase::selfSignedCertificateRefused()
+{
+    if (!QSslSocket::supportsSsl())
+        QSKIP("no TLS backend");
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setLocalCertificate(QSslCertificate(CSelfSignedCertificate));
+    tls.setPrivateKey(QSslKey(CSelfSignedKey, QSsl::Ec));
+    QVERIFY(!tls.localCertificate().isNull() && !tls.privateKey().isNull());
+    QSslServer server;
+    server.setSslConfiguration(tls);
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    // What the client sends once the handshake is through: it must never get there.
+    QByteArray received;
+    connect(&server, &QTcpServer::pendingConnectionAvailable, this, [&server, &received] {
+        while (QTcpSocket *socket = server.nextPendingConnection())
+            connect(socket, &QIODevice::readyRead, socket,
+                    [socket, &received] { received += socket->readAll(); });
+    });
+
+    TFirebaseTest client(QStringLiteral("https://127.0.0.1:%1").arg(server.serverPort()), CSecret);
+    client.SetTransferTimeout(CTimeout);
+    TRecorder recorder;
+    recorder.Attach(client);
+    QVERIFY(client.Upload(*SmallTest(QStringLiteral("Тест"))));
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.FFinishes.size(), 1, CEventWait);
+    QCOMPARE(recorder.FFinishes.first().FResult, TFirebaseTestResult::Error);
+    QVERIFY2(client.ErrorText().contains(QStringLiteral("сертификат")), qPrintable(client.ErrorText()));
+    QVERIFY(received.isEmpty());
 }
 
 void TestFirebase::roundTrip()
@@ -332,7 +391,8 @@ void TestFirebase::validKeys()
 {
     QVERIFY(TFirebaseTest::IsValidKey(QString(384, QChar(0x044f))));
     QVERIFY(TFirebaseTest::IsValidKey(QStringLiteral("-Nabc_DEF-123")));
-    QVERIFY(TFirebaseTest::IsValidKey(QStringLiteral("2026,9А"))); // not one of the database's reserved characters
+    QVERIFY(TFirebaseTest::IsValidKey(
+        QStringLiteral("2026,9А"))); // not one of the database's reserved characters
 }
 
 void TestFirebase::insecureUrlRefused_data()
