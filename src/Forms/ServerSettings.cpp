@@ -24,8 +24,9 @@ const QString DatabaseUrl = QStringLiteral("Адрес базы данных:");
 const QString Secret = QStringLiteral("Секретный ключ:");
 const QString LinkPrefix = QStringLiteral("Префикс ссылки доступа:");
 const QString Defaults = QStringLiteral("По умолчанию");
-// %1 the variables' names.
-const QString Environment = QStringLiteral("Переменные окружения %1 сейчас заменяют эти значения.");
+// %1 the variable's name, or the variables' names.
+const QString EnvironmentOne = QStringLiteral("Переменная окружения %1 сейчас заменяет эти значения.");
+const QString EnvironmentMany = QStringLiteral("Переменные окружения %1 сейчас заменяют эти значения.");
 
 const QString BadDatabaseUrl =
     QStringLiteral("Адрес базы данных указан неверно. Нужен адрес https:// с именем сервера, "
@@ -68,7 +69,8 @@ TfmServerSettings::TfmServerSettings(QWidget *AOwner) : QDialog(AOwner)
     ShowSettings(TDatabaseSettings::LoadFromFile());
 
     const QStringList variables = OverridingVariables();
-    lbEnvironment->setText(Texts::Environment.arg(variables.join(QStringLiteral(", "))));
+    lbEnvironment->setText((variables.size() == 1 ? Texts::EnvironmentOne : Texts::EnvironmentMany)
+                               .arg(variables.join(QStringLiteral(", "))));
     lbEnvironment->setVisible(!variables.isEmpty());
 
     // The wrapped note decides the height at this width.

@@ -249,7 +249,7 @@ void TestServerSettings::environmentNote_data()
     QTest::newRow("empty one overrides nothing") << QStringList{u"EXAMORA_LINK_PREFIX="_s} << QString();
     QTest::newRow("secret")
         << QStringList{u"EXAMORA_DATABASE_SECRET=Env-secret-value"_s}
-        << u"Переменные окружения EXAMORA_DATABASE_SECRET сейчас заменяют эти значения."_s;
+        << u"Переменная окружения EXAMORA_DATABASE_SECRET сейчас заменяет эти значения."_s;
     QTest::newRow("all three")
         << QStringList{u"EXAMORA_DATABASE_URL=http://127.0.0.1:1"_s,
                        u"EXAMORA_DATABASE_SECRET=Env-secret-value"_s,
