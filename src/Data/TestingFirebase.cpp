@@ -321,8 +321,13 @@ TFirebaseTestResult TFirebaseTest::Evaluate(QString &AData)
                          .arg(status);
         return TFirebaseTestResult::Error;
     }
-    if (status != 200 || FReply->error() != QNetworkReply::NoError) {
+    if (status != 200) {
         FErrorText = QStringLiteral("Сервер %1 ответил с ошибкой (код %2).").arg(where).arg(status);
+        return TFirebaseTestResult::Error;
+    }
+    if (FReply->error() != QNetworkReply::NoError) {
+        FErrorText = QStringLiteral("Ответ сервера %1 не получен целиком: %2.")
+                         .arg(where, ConnectionFailure(FReply->error()));
         return TFirebaseTestResult::Error;
     }
     const QByteArray body = FReply->readAll();

@@ -191,6 +191,9 @@ void TestFirebase::failureTable()
     QCOMPARE(client->ErrorText().isEmpty(), expected != TFirebaseTestResult::Error);
     QVERIFY(!client->ErrorText().contains(CSecret));
     QVERIFY(!client->ErrorText().contains(QLatin1String("auth")));
+    if (fault == TFakeFault::CutMidBody)
+        QVERIFY2(client->ErrorText().contains(QStringLiteral("не получен целиком")),
+                 qPrintable(client->ErrorText()));
     if (fault == TFakeFault::NoAnswer)
         QVERIFY2(client->ErrorText().contains(QStringLiteral("не отвечает")),
                  qPrintable(client->ErrorText()));
