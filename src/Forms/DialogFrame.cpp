@@ -25,6 +25,20 @@ QLabel *CreateLogo(QWidget *AOwner, const char *AImageName, QWidget **AColumn)
     return logo;
 }
 
+QLabel *CreateLabel(QWidget *AParent, const char *AName, const QString &AText, int AHeight, bool ABold)
+{
+    auto *label = new QLabel(AText, AParent);
+    label->setObjectName(QLatin1String(AName));
+    label->setFixedHeight(AHeight);
+    label->setWordWrap(false);
+    if (ABold) {
+        QFont font = label->font();
+        font.setBold(true);
+        label->setFont(font);
+    }
+    return label;
+}
+
 QPushButton *CreateButton(QWidget *AParent, const char *AName, const QString &AText)
 {
     auto *button = new QPushButton(AText, AParent);

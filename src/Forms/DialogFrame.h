@@ -21,6 +21,9 @@ constexpr int ButtonHeight = 32;
 // The 73 units wide column "loActionLogo" with the 73 x 64 logo picture AImageName at its top.
 QLabel *CreateLogo(QWidget *AOwner, const char *AImageName, QWidget **AColumn = nullptr);
 
+// A label AHeight units high that keeps to one line, bold when ABold.
+QLabel *CreateLabel(QWidget *AParent, const char *AName, const QString &AText, int AHeight, bool ABold);
+
 // A bottom-row button, 80 x 32 (wider when its text needs it).
 QPushButton *CreateButton(QWidget *AParent, const char *AName, const QString &AText);
 

@@ -32,25 +32,10 @@ const QString TestHeader = QStringLiteral("Заголовок теста:");
 const QString Shuffle = QStringLiteral("Перемешать вопросы и ответы в случайном порядке");
 const QString IdTitle = QStringLiteral("ID теста на сервере:");
 const QString UploadedTitle = QStringLiteral("Загружено на сервер:");
-const QString QrTitle = QStringLiteral("QR-код для доступа к тесту:");
 const QString Ok = QStringLiteral("OK");
 const QString Cancel = QStringLiteral("Отмена");
 const QString UploadedFormat = QStringLiteral("hh:mm:ss dd.MM.yyyy");
 } // namespace Texts
-
-QLabel *CreateLabel(QWidget *AParent, const char *AName, const QString &AText, bool ABold)
-{
-    auto *label = new QLabel(AText, AParent);
-    label->setObjectName(QLatin1String(AName));
-    label->setFixedHeight(RowHeight);
-    label->setWordWrap(false);
-    if (ABold) {
-        QFont font = label->font();
-        font.setBold(true);
-        label->setFont(font);
-    }
-    return label;
-}
 
 // A row of a bold title sized to its text and the value beside it.
 QWidget *CreateValueRow(QWidget *AParent, const char *AName, const char *ATitleName, const QString &ATitle,
@@ -59,9 +44,9 @@ QWidget *CreateValueRow(QWidget *AParent, const char *AName, const char *ATitleN
     auto *row = new QWidget(AParent);
     row->setObjectName(QLatin1String(AName));
     row->setFixedHeight(RowHeight);
-    QLabel *title = CreateLabel(row, ATitleName, ATitle, true);
+    QLabel *title = DialogFrame::CreateLabel(row, ATitleName, ATitle, RowHeight, true);
     title->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    AValue = CreateLabel(row, AValueName, QString(), false);
+    AValue = DialogFrame::CreateLabel(row, AValueName, QString(), RowHeight, false);
     AValue->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -121,11 +106,13 @@ void TfmProperties::CreateControls()
 
 QWidget *TfmProperties::CreateProperties()
 {
-    QWidget *rctProperties = CreateLine(this, QStringLiteral("rctProperties"), Palette::Line, TLineShape::Outline);
+    QWidget *rctProperties =
+        CreateLine(this, QStringLiteral("rctProperties"), Palette::Line, TLineShape::Outline);
     // The rows keep their own margins from the outline.
     rctProperties->setContentsMargins(0, 0, 0, 0);
 
-    QLabel *lbTestHeader = CreateLabel(rctProperties, "lbTestHeader", Texts::TestHeader, true);
+    QLabel *lbTestHeader =
+        DialogFrame::CreateLabel(rctProperties, "lbTestHeader", Texts::TestHeader, RowHeight, true);
     mmTestHeader = new QPlainTextEdit(rctProperties);
     mmTestHeader->setObjectName(QStringLiteral("mmTestHeader"));
     mmTestHeader->setFixedHeight(64);
@@ -135,25 +122,11 @@ QWidget *TfmProperties::CreateProperties()
     cbShuffle->setObjectName(QStringLiteral("cbShuffle"));
     cbShuffle->setFixedHeight(24);
     loID = CreateValueRow(rctProperties, "loID", "lbIDTitle", Texts::IdTitle, "lbID", lbID);
-    loUploaded =
-        CreateValueRow(rctProperties, "loUploaded", "lbUploadedTitle", Texts::UploadedTitle, "lbUploaded", lbUploaded);
-    lbQRTitle = CreateLabel(rctProperties, "lbQRTitle", Texts::QrTitle, true);
-
-    QWidget *rctQR = CreateQrRect(rctProperties, imQR);
-    sbQRSave = CreateQrSaveButton(rctProperties);
-    sbQRPrint = CreateQrPrintButton(rctProperties);
-    auto *buttons = new QVBoxLayout;
-    buttons->setContentsMargins(Gap, 0, Gap, 0);
-    buttons->setSpacing(4);
-    buttons->addWidget(sbQRSave);
-    buttons->addWidget(sbQRPrint);
-    buttons->addStretch();
-    auto *loQR = new QHBoxLayout;
+    loUploaded = CreateValueRow(rctProperties, "loUploaded", "lbUploadedTitle", Texts::UploadedTitle,
+                                "lbUploaded", lbUploaded);
+    lbQRTitle = CreateQrTitle(rctProperties);
+    QBoxLayout *loQR = CreateQrRow(rctProperties, Gap, Gap, imQR, sbQRSave, sbQRPrint);
     loQR->setObjectName(QStringLiteral("loQR"));
-    loQR->setSpacing(0);
-    loQR->addWidget(rctQR, 0, Qt::AlignTop);
-    loQR->addLayout(buttons);
-    loQR->addStretch();
 
     auto *layout = new QVBoxLayout(rctProperties);
     layout->setContentsMargins(Gap, 0, Gap, Gap);
@@ -206,8 +179,8 @@ void TfmProperties::FormShow()
     btnOK->setFocus(Qt::OtherFocusReason);
     if (!uploaded)
         return;
-    imQR->SetBitmap(AccessQrCode::QrImage(
-        AccessQrCode::AccessLink(TDatabaseSettings::Load().LinkPrefix(), FTest.ID())));
+    imQR->SetBitmap(
+        AccessQrCode::QrImage(AccessQrCode::AccessLink(TDatabaseSettings::Load().LinkPrefix(), FTest.ID())));
     lbID->setText(FTest.ID());
     lbUploaded->setText(OleToDateTime(FTest.Uploaded()).toString(Texts::UploadedFormat));
 }

@@ -5,10 +5,12 @@
 #include "Common/Lines.h"
 #include "Common/Palette.h"
 #include "Data/AccessQrCode.h"
+#include "Forms/DialogFrame.h"
 
 #include <QDir>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QLabel>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -17,8 +19,8 @@
 
 namespace {
 
-
 namespace Texts {
+const QString Title = QStringLiteral("QR-код для доступа к тесту:");
 const QString SaveHint = QStringLiteral("Сохранить QR-код в файл-изображение");
 const QString PrintHint = QStringLiteral("Отправить QR-код на печать");
 const QString SaveTitle = QStringLiteral("Сохранение QR-кода");
@@ -55,7 +57,6 @@ bool ChoosePrinter(QWidget *AParent, QPrinter &APrinter)
     return pdPrint.exec() == QDialog::Accepted;
 }
 
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -90,27 +91,38 @@ void TQrImage::paintEvent(QPaintEvent *)
     painter.drawImage(ShownRect(), FBitmap);
 }
 
-QWidget *CreateQrRect(QWidget *AParent, TQrImage *&AImage)
+QLabel *CreateQrTitle(QWidget *AParent)
+{
+    return DialogFrame::CreateLabel(AParent, "lbQRTitle", Texts::Title, 32, true);
+}
+
+QBoxLayout *CreateQrRow(QWidget *AParent, int AButtonsLeft, int AButtonsRight, TQrImage *&AImage,
+                        QToolButton *&ASave, QToolButton *&APrint)
 {
     // The outline keeps its content one unit inside the edges: the picture's margins.
-    QWidget *frame = CreateLine(AParent, QStringLiteral("rctQR"), Palette::Line, TLineShape::Outline);
-    frame->setFixedSize(TQrImage::Side + 2, TQrImage::Side + 2);
-    AImage = new TQrImage(frame);
+    QWidget *rctQR = CreateLine(AParent, QStringLiteral("rctQR"), Palette::Line, TLineShape::Outline);
+    rctQR->setFixedSize(TQrImage::Side + 2, TQrImage::Side + 2);
+    AImage = new TQrImage(rctQR);
     AImage->setObjectName(QStringLiteral("imQR"));
-    auto *layout = new QHBoxLayout(frame);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(AImage);
-    return frame;
-}
+    auto *frameLayout = new QHBoxLayout(rctQR);
+    frameLayout->setContentsMargins(0, 0, 0, 0);
+    frameLayout->addWidget(AImage);
 
-QToolButton *CreateQrSaveButton(QWidget *AParent)
-{
-    return CreateSideButton(AParent, QStringLiteral("sbQRSave"), Texts::SaveHint);
-}
+    ASave = CreateSideButton(AParent, QStringLiteral("sbQRSave"), Texts::SaveHint);
+    APrint = CreateSideButton(AParent, QStringLiteral("sbQRPrint"), Texts::PrintHint);
+    auto *buttons = new QVBoxLayout;
+    buttons->setContentsMargins(AButtonsLeft, 0, AButtonsRight, 0);
+    buttons->setSpacing(4);
+    buttons->addWidget(ASave);
+    buttons->addWidget(APrint);
+    buttons->addStretch();
 
-QToolButton *CreateQrPrintButton(QWidget *AParent)
-{
-    return CreateSideButton(AParent, QStringLiteral("sbQRPrint"), Texts::PrintHint);
+    auto *row = new QHBoxLayout;
+    row->setSpacing(0);
+    row->addWidget(rctQR, 0, Qt::AlignTop);
+    row->addLayout(buttons);
+    row->addStretch();
+    return row;
 }
 
 void SetQrButtonImage(QToolButton *AButton, const QImage &AImage)
@@ -140,8 +152,9 @@ void PrintQrImage(QWidget *AParent, const QImage &ABitmap)
     QPainter painter;
     if (!painter.begin(&printer)) {
         const QString file = printer.outputFileName();
-        Dialogs::ShowError(AParent, file.isEmpty() ? Texts::PrintFailed.arg(printer.printerName())
-                                                   : Texts::PrintToFileFailed.arg(QDir::toNativeSeparators(file)));
+        Dialogs::ShowError(AParent, file.isEmpty()
+                                        ? Texts::PrintFailed.arg(printer.printerName())
+                                        : Texts::PrintToFileFailed.arg(QDir::toNativeSeparators(file)));
         return;
     }
     painter.setRenderHint(QPainter::SmoothPixmapTransform);

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QWidget>
 
+class QBoxLayout;
+class QLabel;
 class QToolButton;
 
 // The code's picture: the bitmap centred and scaled to fit, proportions kept. The bitmap
@@ -32,12 +34,14 @@ private:
     QImage FBitmap;
 };
 
-// The 312 x 312 framed rectangle "rctQR" holding the picture "imQR" one unit inside its edges.
-QWidget *CreateQrRect(QWidget *AParent, TQrImage *&AImage);
+// The bold title "lbQRTitle" above the code.
+QLabel *CreateQrTitle(QWidget *AParent);
 
-// The 32 x 32 buttons "sbQRSave" and "sbQRPrint", with their hints and no icon yet.
-QToolButton *CreateQrSaveButton(QWidget *AParent);
-QToolButton *CreateQrPrintButton(QWidget *AParent);
+// The code's row: the 312 x 312 framed rectangle "rctQR" holding the picture "imQR" one unit
+// inside its edges, then a column with the 32 x 32 buttons "sbQRSave" and "sbQRPrint" (their
+// hints set, no icon yet) AButtonsLeft and AButtonsRight units from its sides.
+QBoxLayout *CreateQrRow(QWidget *AParent, int AButtonsLeft, int AButtonsRight, TQrImage *&AImage,
+                        QToolButton *&ASave, QToolButton *&APrint);
 // The caller's 24 x 24 picture as the button's icon.
 void SetQrButtonImage(QToolButton *AButton, const QImage &AImage);
 

@@ -36,23 +36,9 @@ const QString UpdateButton = QStringLiteral("Обновить");
 const QString Cancel = QStringLiteral("Отмена");
 const QString Close = QStringLiteral("Закрыть");
 const QString ProgressTitle = QStringLiteral("Загрузка теста:");
-const QString QrTitle = QStringLiteral("QR-код для доступа к тесту:");
 const QString UploadFailed = QStringLiteral("Не удалось загрузить тест на сервер.");
 const QString UpdateFailed = QStringLiteral("Не удалось обновить тест на сервере.");
 } // namespace Texts
-
-QLabel *CreateLabel(QWidget *AParent, const char *AName, const QString &AText, int AHeight, bool ABold)
-{
-    auto *label = new QLabel(AText, AParent);
-    label->setObjectName(QLatin1String(AName));
-    label->setFixedHeight(AHeight);
-    if (ABold) {
-        QFont font = label->font();
-        font.setBold(true);
-        label->setFont(font);
-    }
-    return label;
-}
 
 // A box whose content keeps its own padding from the outline.
 QWidget *CreateFrame(QWidget *AParent, const QString &AName)
@@ -119,7 +105,8 @@ QWidget *TfmUpload::CreateUploading()
     loUploading->setFixedHeight(120);
     // Only shows what the transfer does; nothing in it is for the user to operate.
     loUploading->setEnabled(false);
-    QLabel *lbProgressTitle = CreateLabel(loUploading, "lbProgressTitle", Texts::ProgressTitle, 32, true);
+    QLabel *lbProgressTitle =
+        DialogFrame::CreateLabel(loUploading, "lbProgressTitle", Texts::ProgressTitle, 32, true);
     QWidget *rctProgress = CreateFrame(loUploading, QStringLiteral("rctProgress"));
 
     loUpload = new QWidget(rctProgress);
@@ -168,25 +155,11 @@ QWidget *TfmUpload::CreateQr()
     loQR = new QWidget(this);
     loQR->setObjectName(QStringLiteral("loQR"));
     loQR->setEnabled(false);
-    QLabel *lbQRTitle = CreateLabel(loQR, "lbQRTitle", Texts::QrTitle, 32, true);
-    lbQRTitle->setWordWrap(false);
+    QLabel *lbQRTitle = CreateQrTitle(loQR);
     QWidget *rctQRFrame = CreateFrame(loQR, QStringLiteral("rctQRFrame"));
-    QWidget *rctQR = CreateQrRect(rctQRFrame, imQR);
-    sbQRSave = CreateQrSaveButton(rctQRFrame);
-    sbQRPrint = CreateQrPrintButton(rctQRFrame);
-
-    auto *buttons = new QVBoxLayout;
-    buttons->setContentsMargins(Gap, 0, 0, 0);
-    buttons->setSpacing(4);
-    buttons->addWidget(sbQRSave);
-    buttons->addWidget(sbQRPrint);
-    buttons->addStretch();
-    auto *frameLayout = new QHBoxLayout(rctQRFrame);
+    QBoxLayout *frameLayout = CreateQrRow(rctQRFrame, Gap, 0, imQR, sbQRSave, sbQRPrint);
+    rctQRFrame->setLayout(frameLayout);
     frameLayout->setContentsMargins(Gap, Gap, Gap, Gap);
-    frameLayout->setSpacing(0);
-    frameLayout->addWidget(rctQR, 0, Qt::AlignTop);
-    frameLayout->addLayout(buttons);
-    frameLayout->addStretch();
 
     auto *layout = new QVBoxLayout(loQR);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -216,10 +189,9 @@ void TfmUpload::CreateUploader()
 {
     const TDatabaseSettings settings = TDatabaseSettings::Load();
     FUploader = std::make_unique<TFirebaseTest>(settings.DatabaseUrl(), settings.Secret());
-    FUploader->SetOnProgress([this](TFirebaseTest *ASender, qint64 AStart, qint64 AEnd, qint64 ALength,
-                                    qint64 ARead, qint64 ATime, bool &AAbort) {
-        UploadEvent(ASender, AStart, AEnd, ALength, ARead, ATime, AAbort);
-    });
+    FUploader->SetOnProgress(
+        [this](TFirebaseTest *ASender, qint64 AStart, qint64 AEnd, qint64 ALength, qint64 ARead, qint64 ATime,
+               bool &AAbort) { UploadEvent(ASender, AStart, AEnd, ALength, ARead, ATime, AAbort); });
     FUploader->SetOnFinish([this](TFirebaseTest *ASender, TFirebaseTestResult AResult, const QString &AData) {
         UploadFinish(ASender, AResult, AData);
     });
