@@ -1,9 +1,10 @@
 #include "Data/DataError.h"
 #include "Data/ImageText.h"
 #include "Data/Testing.h"
-#include "TestFiles.h"
 #include "Data/TimeStamps.h"
 #include "Data/TimeZoneScope.h"
+#include "TestFiles.h"
+#include "TestImages.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -23,6 +24,8 @@
 
 namespace {
 
+using TestImages::Encode;
+
 const QByteArray Bom = QByteArrayLiteral("\xEF\xBB\xBF");
 
 // The document of a new test, with the UTC stamp of zero.
@@ -34,18 +37,6 @@ QString DocumentWith(const QString &AQuestions)
 {
     QString text = NewTestDocument;
     return text.replace(QStringLiteral("\"test\":[]"), QStringLiteral("\"test\":[%1]").arg(AQuestions));
-}
-
-QByteArray Encode(const QImage &AImage, const char *AFormat, int AQuality = -1)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, AFormat);
-    writer.setQuality(AQuality);
-    if (!writer.write(AImage))
-        qFatal("cannot write %s: %s", AFormat, qPrintable(writer.errorString()));
-    return bytes;
 }
 
 // Qt reads GIF but does not write it: an uncompressed GIF (9-bit codes, a clear code

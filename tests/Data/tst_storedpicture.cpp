@@ -2,30 +2,21 @@
 #include "Data/Testing.h"
 #include "Data/TextFile.h"
 #include "TestFiles.h"
+#include "TestImages.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QImageWriter>
 #include <QTemporaryDir>
-#include <QtEndian>
 #include <QTest>
+#include <QtEndian>
 #include <thread>
 #include <vector>
 #include <zlib.h>
 
 namespace {
 
-QByteArray Encode(const QImage &AImage, const char *AFormat, int AQuality = -1)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, AFormat);
-    writer.setQuality(AQuality);
-    if (!writer.write(AImage))
-        qFatal("cannot write %s", AFormat);
-    return bytes;
-}
+using TestImages::Encode;
 
 QImage Sample(int AWidth, int AHeight)
 {
@@ -53,13 +44,15 @@ QByteArray Chunk(const QByteArray &AType, const QByteArray &AData)
 }
 
 // A PNG built by hand: one IDAT holding the zlib stream of ARaw (filtered rows).
-QByteArray HandmadePng(quint32 AWidth, quint32 AHeight, int ABitDepth, int AColorType, const QByteArray &AZlib)
+QByteArray HandmadePng(quint32 AWidth, quint32 AHeight, int ABitDepth, int AColorType,
+                       const QByteArray &AZlib)
 {
     QByteArray header = Be32(AWidth) + Be32(AHeight);
     header += static_cast<char>(ABitDepth);
     header += static_cast<char>(AColorType);
     header += QByteArray(3, '\0');
-    return QByteArray("\x89PNG\r\n\x1A\n", 8) + Chunk("IHDR", header) + Chunk("IDAT", AZlib) + Chunk("IEND", {});
+    return QByteArray("\x89PNG\r\n\x1A\n", 8) + Chunk("IHDR", header) + Chunk("IDAT", AZlib) +
+           Chunk("IEND", {});
 }
 
 // The zlib stream of ASize zero bytes, made without holding them.
@@ -201,12 +194,11 @@ void TestStoredPicture::refusedPictures_data()
     QTest::newRow("zlib stream without its end") << WithIdat(png, idat.left(idat.size() - 6));
     QTest::newRow("file cut in the pixel data") << png.left(ChunkAt(png, "IDAT") + 40);
     QTest::newRow("no end chunk") << png.left(ChunkAt(png, "IEND"));
-    QTest::newRow("header claims more rows")
-        << HandmadePng(40, 31, 8, 6, IdatData(png));
-    QTest::newRow("header claims wider rows")
-        << HandmadePng(41, 30, 8, 6, IdatData(png));
+    QTest::newRow("header claims more rows") << HandmadePng(40, 31, 8, 6, IdatData(png));
+    QTest::newRow("header claims wider rows") << HandmadePng(41, 30, 8, 6, IdatData(png));
     QTest::newRow("header claims 16 bits") << HandmadePng(40, 30, 16, 6, IdatData(png));
-    QTest::newRow("bad filter type") << HandmadePng(4, 1, 8, 0, qCompress(QByteArray("\x05\0\0\0\0", 5)).mid(4));
+    QTest::newRow("bad filter type") << HandmadePng(4, 1, 8, 0,
+                                                    qCompress(QByteArray("\x05\0\0\0\0", 5)).mid(4));
     QTest::newRow("bit depth not allowed") << HandmadePng(1, 1, 3, 0, qCompress(QByteArray(2, '\0')).mid(4));
     QTest::newRow("palette picture without palette")
         << HandmadePng(1, 1, 8, 3, qCompress(QByteArray(2, '\0')).mid(4));

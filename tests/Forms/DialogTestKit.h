@@ -19,9 +19,9 @@ template <typename T, typename... TArgs> std::unique_ptr<T> Show(TArgs &&...AArg
     return dialog;
 }
 
-template <typename T = QWidget> T *Control(const QWidget &AForm, const char *AName)
+template <typename T = QWidget> T *Control(const QObject &AParent, const char *AName)
 {
-    auto *control = AForm.findChild<T *>(QLatin1String(AName));
+    auto *control = AParent.findChild<T *>(QLatin1String(AName));
     if (!control)
         qFatal("no control %s", AName);
     return control;

@@ -6,6 +6,7 @@
 #include "Common/Dialogs.h"
 #include "Data/Settings.h"
 #include "Data/Testing.h"
+#include "DialogTestKit.h"
 #include "Forms/Main.h"
 #include "Frames/Editor.h"
 
@@ -63,13 +64,7 @@ inline QAction *Action(const TfmMain &AWindow, const char *AName)
     return action;
 }
 
-template <typename T = QWidget> T *Control(const QObject &AParent, const char *AName)
-{
-    auto *control = AParent.findChild<T *>(QLatin1String(AName));
-    if (!control)
-        qFatal("no control %s", AName);
-    return control;
-}
+using DialogKit::Control;
 
 inline QTabWidget *Tabs(const TfmMain &AWindow)
 {

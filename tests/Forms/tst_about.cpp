@@ -14,6 +14,8 @@
 
 namespace {
 
+using DialogKit::Control;
+
 // Stands in for the desktop's mail program.
 class TUrlCatcher : public QObject
 {
@@ -23,14 +25,6 @@ public:
 public slots:
     void Open(const QUrl &AUrl) { Urls << AUrl; }
 };
-
-template <typename T> T *Control(const QWidget &AForm, const char *AName)
-{
-    auto *control = AForm.findChild<T *>(QLatin1String(AName));
-    if (!control)
-        qFatal("no control %s", AName);
-    return control;
-}
 
 std::unique_ptr<TfmAbout> ShowAbout(QWidget *AOwner = nullptr)
 {

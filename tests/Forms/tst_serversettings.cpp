@@ -3,6 +3,7 @@
 
 #include "Common/Dialogs.h"
 #include "Data/DatabaseSettings.h"
+#include "DialogTestKit.h"
 #include "Forms/ServerSettings.h"
 
 #include <QDir>
@@ -23,13 +24,7 @@ namespace {
 
 const char *const Variables[] = {"EXAMORA_DATABASE_URL", "EXAMORA_DATABASE_SECRET", "EXAMORA_LINK_PREFIX"};
 
-template <typename T> T *Control(const QWidget &AForm, const char *AName)
-{
-    auto *control = AForm.findChild<T *>(QLatin1String(AName));
-    if (!control)
-        qFatal("no control %s", AName);
-    return control;
-}
+using DialogKit::Control;
 
 QLineEdit *Edit(const QWidget &AForm, const char *AName)
 {
