@@ -89,11 +89,15 @@ QImage DecodeImage(const QByteArray &ABytes)
     return image;
 }
 
+qsizetype Base64LinesSize(qsizetype AByteCount)
+{
+    return (AByteCount + 2) / 3 * 4 + AByteCount / BytesPerLine * 2;
+}
+
 QString ToBase64Lines(const QByteArray &ABytes)
 {
     const qsizetype count = ABytes.size();
-    const qsizetype fullLines = count / BytesPerLine;
-    QString text((count + 2) / 3 * 4 + fullLines * 2, Qt::Uninitialized);
+    QString text(Base64LinesSize(count), Qt::Uninitialized);
     char16_t *out = reinterpret_cast<char16_t *>(text.data());
     const auto *in = reinterpret_cast<const uchar *>(ABytes.constData());
 

@@ -26,6 +26,8 @@ QImage DecodeImage(const QByteArray &ABytes);
 
 // Base64 with a CR LF after every 76 characters of complete groups.
 QString ToBase64Lines(const QByteArray &ABytes);
+// The length of ToBase64Lines of AByteCount bytes, without making it.
+qsizetype Base64LinesSize(qsizetype AByteCount);
 // Decodes Base64, skipping every character outside its alphabet.
 QByteArray FromBase64Lenient(QStringView AText);
 

@@ -1,10 +1,10 @@
 #include "TestingFirebase.h"
 
 #include "DatabaseSettings.h"
+#include "ImageText.h"
 #include "Testing.h"
 #include "TestingResults.h"
 
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
@@ -18,15 +18,12 @@
 namespace {
 
 // The 1-based number of the first question whose picture text is longer than AMax, or 0.
-int OversizedPictureQuestion(const QByteArray &ADocument, qsizetype AMax)
+// Measured from the PNG bytes, before the document is made.
+int OversizedPictureQuestion(const TTest &ATest, qsizetype AMax)
 {
-    if (ADocument.size() <= AMax)
-        return 0;
-    const QJsonArray questions =
-        QJsonDocument::fromJson(ADocument).object().value(QLatin1String("test")).toArray();
-    for (qsizetype i = 0; i < questions.size(); ++i)
-        if (questions.at(i).toObject().value(QLatin1String("image")).toString().size() > AMax)
-            return int(i + 1);
+    for (int i = 0; i < ATest.Count(); ++i)
+        if (ATest[i]->HasImage() && ImageText::Base64LinesSize(ATest[i]->ImagePng().size()) > AMax)
+            return i + 1;
     return 0;
 }
 
@@ -90,7 +87,7 @@ bool TFirebaseTest::IsValidKey(const QString &AKey)
 
 bool TFirebaseTest::Upload(const TTest &ATest)
 {
-    if (!CheckIdle())
+    if (!CheckIdle() || !CheckPictures(ATest))
         return false;
     return Send(TOperation::Upload, QStringLiteral("tests"), ATest.ToString().toUtf8());
 }
@@ -102,6 +99,8 @@ bool TFirebaseTest::Update(TTest &ATest)
         return false;
     if (!IsValidKey(ATest.ID()))
         return Refuse(QStringLiteral("Идентификатор теста на сервере неверен."));
+    if (!CheckPictures(ATest))
+        return false;
     FID = ATest.ID();
     return Send(TOperation::Update, QStringLiteral("tests/") + FID, ATest.ToString().toUtf8());
 }
@@ -179,6 +178,15 @@ bool TFirebaseTest::CheckIdle()
     return true;
 }
 
+bool TFirebaseTest::CheckPictures(const TTest &ATest)
+{
+    if (const int question = OversizedPictureQuestion(ATest, CMaxPictureTextSize))
+        return Refuse(QStringLiteral("Картинка вопроса %1 слишком велика для сервера "
+                                     "(больше 10 МБ в виде текста). Уменьшите её.")
+                          .arg(question));
+    return true;
+}
+
 bool TFirebaseTest::BuildUrl(const QString &APath, QUrl &AUrl)
 {
     AUrl = QUrl(FDatabaseUrl, QUrl::StrictMode);
@@ -199,10 +207,6 @@ bool TFirebaseTest::Send(TOperation AOperation, const QString &APath, const QByt
     QUrl url;
     if (!BuildUrl(APath, url))
         return false;
-    if (const int question = OversizedPictureQuestion(ABody, CMaxPictureTextSize))
-        return Refuse(QStringLiteral("Картинка вопроса %1 слишком велика для сервера "
-                                     "(больше 10 МБ в виде текста). Уменьшите её.")
-                          .arg(question));
 
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));

@@ -89,6 +89,8 @@ private:
 
     bool Refuse(const QString &AText);
     bool CheckIdle();
+    // Refuses a test with a picture the database cannot hold in one string.
+    bool CheckPictures(const TTest &ATest);
     bool BuildUrl(const QString &APath, QUrl &AUrl);
     bool Send(TOperation AOperation, const QString &APath, const QByteArray &ABody);
     void ReplyUploadProgress(qint64 ABytesSent, qint64 ABytesTotal);

@@ -389,6 +389,7 @@ void TestDocument::base64Text()
         bytes[i] = static_cast<char>(i * 131 + 7);
     const QString text = ImageText::ToBase64Lines(bytes);
     QCOMPARE(text, Lines(bytes));
+    QCOMPARE(ImageText::Base64LinesSize(size), text.size());
     QCOMPARE(ImageText::FromBase64Lenient(text), bytes);
     QCOMPARE(ImageText::FromBase64Lenient(Scattered(bytes)), bytes);
     QCOMPARE(

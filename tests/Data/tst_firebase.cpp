@@ -440,6 +440,9 @@ void TestFirebase::oversizedPictureRefused()
     recorder.Attach(*client);
     QVERIFY(!client->Upload(*test));
     QVERIFY(client->ErrorText().contains(QStringLiteral("вопроса 2")));
+    test->SetID(QStringLiteral("K1"));
+    QVERIFY(!client->Update(*test));
+    QVERIFY(client->ErrorText().contains(QStringLiteral("вопроса 2")));
     QTest::qWait(200);
     QCOMPARE(FServer->RequestCount(), 0);
     QVERIFY(recorder.FFinishes.isEmpty());
