@@ -39,11 +39,8 @@ public:
     static QString UrlForMessage(const QUrl &AUrl);
 
     QString DatabaseUrl() const { return FDatabaseUrl; }
-    void SetDatabaseUrl(const QString &AValue) { FDatabaseUrl = AValue; }
     QString Secret() const { return FSecret; }
-    void SetSecret(const QString &AValue) { FSecret = AValue; }
     QString LinkPrefix() const { return FLinkPrefix; }
-    void SetLinkPrefix(const QString &AValue) { FLinkPrefix = AValue; }
 
 private:
     QString FDatabaseUrl;
