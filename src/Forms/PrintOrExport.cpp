@@ -14,18 +14,15 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
-#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QPromise>
 #include <QPushButton>
 #include <QQueue>
 #include <QScreen>
 #include <QShowEvent>
-#include <QThreadPool>
 #include <QVBoxLayout>
 
 #include <functional>
