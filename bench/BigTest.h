@@ -2,7 +2,7 @@
 
 // The big test the benchmarks work on, with pictures that cost what photos cost.
 
-#include "Data/Testing.h"
+#include "Data/Model/Testing.h"
 
 #include <QImage>
 #include <memory>

@@ -1,13 +1,13 @@
 // Open and save times of a big test: 100 questions, 50 of them with photo-sized pictures,
 // each beside its floor. Prints figures only; nothing here passes or fails on time.
 
-#include "Data/ImageText.h"
-#include "Data/Parallel.h"
-#include "Data/PictureScan.h"
-#include "Data/PngCheck.h"
-#include "Data/Testing.h"
-#include "Data/TextFile.h"
 #include "BigTest.h"
+#include "Data/Document/Base64Lines.h"
+#include "Data/Document/PictureScan.h"
+#include "Data/Files/TextFile.h"
+#include "Data/Model/Testing.h"
+#include "Data/Pictures/Parallel.h"
+#include "Data/Pictures/PngCheck.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -99,7 +99,7 @@ int OpenFloor(const QString &AFileName)
     const QList<QByteArrayView> texts = PictureScan::Scan(bytes).Pictures;
     std::atomic<int> good{0};
     ParallelFor(static_cast<size_t>(texts.size()), [&](size_t AIndex) {
-        good += PngCheck::Verify(ImageText::FromBase64Json(texts[static_cast<qsizetype>(AIndex)])) ? 1 : 0;
+        good += PngCheck::Verify(Base64Lines::DecodeJson(texts[static_cast<qsizetype>(AIndex)])) ? 1 : 0;
     });
     return good;
 }

@@ -8,7 +8,7 @@
 // building the pictures does not count towards the editor's peak memory.
 
 #include "Common/Application.h"
-#include "Data/Testing.h"
+#include "Data/Model/Testing.h"
 #include "Forms/Main.h"
 #include "Frames/Editor.h"
 

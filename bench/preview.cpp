@@ -4,7 +4,7 @@
 
 #include "BigTest.h"
 #include "Common/HtmlView.h"
-#include "Data/Types.h"
+#include "Data/Printing/Types.h"
 #include "Forms/PrintOrExport.h"
 
 #include <QApplication>

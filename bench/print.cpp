@@ -4,9 +4,10 @@
 // fails on time. Each figure is one Measure call in main.
 
 #include "BigTest.h"
-#include "Data/ImageText.h"
-#include "Data/TestHtml.h"
-#include "Data/Testing.h"
+#include "Data/Document/Base64Lines.h"
+#include "Data/Model/Testing.h"
+#include "Data/Pictures/StoredPicture.h"
+#include "Data/Printing/TestHtml.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -78,7 +79,7 @@ int main(int argc, char **argv)
     // What every keystroke would cost on top without the remembered picture texts.
     Measure("Base64 of the 50 pictures' PNG bytes (saved by the cache)", 1, [&] {
         for (int i = 0; i < opened.Count(); ++i)
-            (void)ImageText::ToBase64Lines(ImageText::PngBytes(opened[i]->Image())).size();
+            (void)Base64Lines::Encode(TStoredPicture::PngOf(opened[i]->Image())).size();
     });
 
     // The preview names its pictures by address instead of embedding them.

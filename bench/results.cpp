@@ -5,8 +5,8 @@
 // EXAMORA_BENCH_SHOW_MS=<ms> keeps the filled window on screen that long at the end.
 
 #include "Common/Application.h"
-#include "Data/TestingResults.h"
-#include "Data/TimeStamps.h"
+#include "Data/Files/TimeStamps.h"
+#include "Data/Results/TestingResults.h"
 #include "Forms/Results.h"
 #include "Forms/ResultsList.h"
 #include "fakes/FakeDatabase.h"

@@ -1,3 +1,9 @@
+# A static library of the listed sources, whose headers are included from src/ ("Data/Model/Testing.h").
+function(examora_add_library name)
+  add_library(${name} STATIC ${ARGN})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+endfunction()
+
 # Registers every tst_*.cpp of the calling folder as one test: an executable named after its
 # source, linked to LIBS, run headless by CTest. DEFINITIONS and DEPENDS go to every test of
 # the folder; a single test takes more by its target name after the call.

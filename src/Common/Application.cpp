@@ -1,7 +1,7 @@
 #include "Application.h"
 
 #include "Common/Dialogs.h"
-#include "Data/DataError.h"
+#include "Data/Files/DataError.h"
 #include "Resources/IconResources.h"
 
 #include <exception>

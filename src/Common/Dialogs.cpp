@@ -1,6 +1,6 @@
 #include "Dialogs.h"
 
-#include "Data/Consts.h"
+#include "Data/State/Consts.h"
 
 #include <QFileDialog>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "HtmlPdf.h"
 
 #include "Common/HtmlView.h"
-#include "Data/TextFile.h"
+#include "Data/Files/TextFile.h"
 
 #include <QEventLoop>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #include "HtmlView.h"
 
-#include "Data/ImageText.h"
-#include "Data/TextFile.h"
+#include "Data/Files/TextFile.h"
+#include "Data/Pictures/StoredPicture.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -168,10 +168,10 @@ private:
     QByteArray PreviewPng(const QImage &APicture)
     {
         if (APicture.width() <= PreviewPictureSide && APicture.height() <= PreviewPictureSide)
-            return ImageText::PngBytes(APicture); // at hand when it was read as PNG
+            return TStoredPicture::PngOf(APicture); // at hand when it was read as PNG
         QByteArray &png = FPreviewPngs[APicture.cacheKey()];
         if (png.isEmpty())
-            png = ImageText::PngBytes(APicture.scaled(PreviewPictureSide, PreviewPictureSide,
+            png = TStoredPicture::PngOf(APicture.scaled(PreviewPictureSide, PreviewPictureSide,
                                                       Qt::KeepAspectRatio, Qt::SmoothTransformation));
         return png;
     }

@@ -3,7 +3,7 @@
 #include "Common/CommonUtils.h"
 #include "Common/Dialogs.h"
 #include "Common/Palette.h"
-#include "Data/FileVersion.h"
+#include "Data/State/FileVersion.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>

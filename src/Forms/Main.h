@@ -3,8 +3,8 @@
 // The main window: owns the open test and the recent-files settings, carries every command,
 // shows the start page until the first document and then the question tabs.
 
-#include "Data/Settings.h"
-#include "Data/Testing.h"
+#include "Data/Model/Testing.h"
+#include "Data/State/Settings.h"
 
 #include <QIcon>
 #include <QImage>

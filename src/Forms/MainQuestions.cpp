@@ -5,8 +5,8 @@
 
 #include "Common/Dialogs.h"
 #include "Common/UiGuards.h"
-#include "Data/Consts.h"
-#include "Data/DataError.h"
+#include "Data/Files/DataError.h"
+#include "Data/State/Consts.h"
 #include "Forms/Image.h"
 #include "Forms/MainTexts.h"
 #include "Forms/QuestionClipboard.h"

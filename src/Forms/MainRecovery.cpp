@@ -3,8 +3,8 @@
 
 #include "Common/Background.h"
 #include "Common/Dialogs.h"
-#include "Data/Consts.h"
-#include "Data/Recovery.h"
+#include "Data/State/Consts.h"
+#include "Data/State/Recovery.h"
 #include "Forms/Main.h"
 #include "Forms/MainTexts.h"
 #include "Forms/QuestionTabs.h"

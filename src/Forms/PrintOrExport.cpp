@@ -1,14 +1,14 @@
 #include "PrintOrExport.h"
 
-#include "Common/CommonUtils.h"
 #include "Common/Background.h"
+#include "Common/CommonUtils.h"
 #include "Common/Dialogs.h"
 #include "Common/HtmlPdf.h"
 #include "Common/HtmlView.h"
 #include "Common/Lines.h"
 #include "Common/Palette.h"
-#include "Data/TestHtml.h"
-#include "Data/Testing.h"
+#include "Data/Model/Testing.h"
+#include "Data/Printing/TestHtml.h"
 #include "Forms/DialogFrame.h"
 
 #include <QApplication>

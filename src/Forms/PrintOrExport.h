@@ -4,7 +4,7 @@
 // preview; prints the test or writes it as one or two HTML files. It works on copies of the
 // caller's test; the caller takes back the header and the random-order choice after OK.
 
-#include "Data/Types.h"
+#include "Data/Printing/Types.h"
 
 #include <QDialog>
 #include <QString>

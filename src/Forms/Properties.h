@@ -4,7 +4,7 @@
 // the test to see, and its access QR code to save or print. It changes nothing itself; after
 // OK the caller reads TestHeader() and Shuffle().
 
-#include "Data/Testing.h"
+#include "Data/Model/Testing.h"
 
 #include <QDialog>
 #include <QString>

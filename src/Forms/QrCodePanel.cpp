@@ -4,7 +4,7 @@
 #include "Common/Dialogs.h"
 #include "Common/Lines.h"
 #include "Common/Palette.h"
-#include "Data/AccessQrCode.h"
+#include "Data/Cloud/AccessQrCode.h"
 #include "Forms/DialogFrame.h"
 
 #include <QDir>

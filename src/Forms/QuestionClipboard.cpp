@@ -1,7 +1,7 @@
 #include "Forms/QuestionClipboard.h"
 
-#include "Data/Consts.h"
-#include "Data/Testing.h"
+#include "Data/Model/Testing.h"
+#include "Data/State/Consts.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -1,7 +1,7 @@
 #include "Forms/RecentFilesView.h"
 
 #include "Common/Palette.h"
-#include "Data/Settings.h"
+#include "Data/State/Settings.h"
 #include "Forms/MainTexts.h"
 
 #include <QFontMetrics>

@@ -1,8 +1,8 @@
 #include "Forms/ResultsList.h"
 
 #include "Common/ListItemElements.h"
-#include "Data/TestingResults.h"
-#include "Data/TimeStamps.h"
+#include "Data/Files/TimeStamps.h"
+#include "Data/Results/TestingResults.h"
 
 #include <QFontMetrics>
 #include <QLocale>

@@ -2,8 +2,8 @@
 
 #include "Common/Dialogs.h"
 #include "Common/Palette.h"
-#include "Data/Consts.h"
-#include "Data/DatabaseSettings.h"
+#include "Data/Cloud/DatabaseSettings.h"
+#include "Data/State/Consts.h"
 
 #include <QDir>
 #include <QFormLayout>

@@ -4,9 +4,9 @@
 #include "Common/Dialogs.h"
 #include "Common/Lines.h"
 #include "Common/Palette.h"
-#include "Data/AccessQrCode.h"
-#include "Data/DatabaseSettings.h"
-#include "Data/TimeStamps.h"
+#include "Data/Cloud/AccessQrCode.h"
+#include "Data/Cloud/DatabaseSettings.h"
+#include "Data/Files/TimeStamps.h"
 #include "Forms/DialogFrame.h"
 #include "Forms/QrCodePanel.h"
 

@@ -4,8 +4,8 @@
 // the one with its identifier, and shows the access QR code, which can be saved or printed.
 // The caller takes the identifier and the upload time out of WorkingTest() after OK.
 
-#include "Data/Testing.h"
-#include "Data/TestingFirebase.h"
+#include "Data/Cloud/TestingFirebase.h"
+#include "Data/Model/Testing.h"
 
 #include <QDialog>
 #include <QString>

@@ -3,7 +3,7 @@
 #include "Common/CommonUtils.h"
 #include "Common/Lines.h"
 #include "Common/Palette.h"
-#include "Data/Consts.h"
+#include "Data/State/Consts.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

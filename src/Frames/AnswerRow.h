@@ -4,7 +4,7 @@
 // radio button for Single), the delete button and the answer's text. Both marks live in
 // every row; only the one that fits the answer type is visible and read back.
 
-#include "Data/Testing.h"
+#include "Data/Model/Testing.h"
 
 #include <QWidget>
 

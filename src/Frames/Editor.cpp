@@ -6,8 +6,8 @@
 #include "Common/Lines.h"
 #include "Common/Palette.h"
 #include "Common/UiGuards.h"
-#include "Data/Consts.h"
-#include "Data/Picture.h"
+#include "Data/Pictures/Picture.h"
+#include "Data/State/Consts.h"
 
 #include <QApplication>
 #include <QButtonGroup>

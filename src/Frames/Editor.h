@@ -10,7 +10,7 @@
 // many questions costs only what is on screen. Until then the frame keeps the question loaded
 // into it; a picture stays as the question keeps it (possibly still encoded) until it is shown.
 
-#include "Data/Testing.h"
+#include "Data/Model/Testing.h"
 
 #include <QImage>
 #include <QWidget>

@@ -1,13 +1,13 @@
 // The editor: the application object, the main window, the message loop.
 
-#include "Forms/Main.h"
 #include "Common/Application.h"
 #include "Common/DisplayWait.h"
 #include "Common/HtmlView.h"
-#include "Data/Consts.h"
-#include "Data/FileVersion.h"
-#include "Data/LibraryMessages.h"
-#include "Data/QtTranslations.h"
+#include "Data/Pictures/LibraryMessages.h"
+#include "Data/State/Consts.h"
+#include "Data/State/FileVersion.h"
+#include "Data/State/QtTranslations.h"
+#include "Forms/Main.h"
 
 #include <QStyle>
 #include <QStyleFactory>

@@ -3,20 +3,20 @@
 // or a failed write, 2 wrong usage, 3 a failed request to the database server, 4 nothing
 // found on the server.
 
-#include "Data/AccessQrCode.h"
-#include "Data/Consts.h"
-#include "Data/DataError.h"
-#include "Data/DatabaseSettings.h"
-#include "Data/FileVersion.h"
-#include "Data/LibraryMessages.h"
-#include "Data/QtTranslations.h"
-#include "Data/ResultsExport.h"
-#include "Data/SharedRandom.h"
-#include "Data/TestHtml.h"
-#include "Data/Testing.h"
-#include "Data/TestingFirebase.h"
-#include "Data/TestingResults.h"
-#include "Data/TimeStamps.h"
+#include "Data/Cloud/AccessQrCode.h"
+#include "Data/Cloud/DatabaseSettings.h"
+#include "Data/Cloud/TestingFirebase.h"
+#include "Data/Files/DataError.h"
+#include "Data/Files/TimeStamps.h"
+#include "Data/Model/SharedRandom.h"
+#include "Data/Model/Testing.h"
+#include "Data/Pictures/LibraryMessages.h"
+#include "Data/Printing/TestHtml.h"
+#include "Data/Results/ResultsExport.h"
+#include "Data/Results/TestingResults.h"
+#include "Data/State/Consts.h"
+#include "Data/State/FileVersion.h"
+#include "Data/State/QtTranslations.h"
 
 #include <QCoreApplication>
 #ifdef EXAMORA_PDF

@@ -3,8 +3,8 @@
 #include "Common/Dialogs.h"
 #include "Common/FormHelper.h"
 #include "Common/Lines.h"
-#include "Data/Consts.h"
-#include "Data/DataError.h"
+#include "Data/Files/DataError.h"
+#include "Data/State/Consts.h"
 
 #include <QDesktopServices>
 #include <QDir>

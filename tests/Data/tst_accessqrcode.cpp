@@ -1,7 +1,7 @@
 // The access QR code: what it encodes, how it is drawn, saved and placed on a printed page. The
 // pictures are read back with ZXing, as a phone would read them.
 
-#include "Data/AccessQrCode.h"
+#include "Data/Cloud/AccessQrCode.h"
 #include "TestFiles.h"
 
 #include <QTemporaryDir>

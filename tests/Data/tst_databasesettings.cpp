@@ -1,4 +1,4 @@
-#include "Data/DatabaseSettings.h"
+#include "Data/Cloud/DatabaseSettings.h"
 
 #include <QFile>
 #include <QSettings>

@@ -1,7 +1,9 @@
-#include "Data/DataError.h"
-#include "Data/ImageText.h"
-#include "Data/Testing.h"
-#include "Data/TimeStamps.h"
+#include "Data/Document/Base64Lines.h"
+#include "Data/Files/DataError.h"
+#include "Data/Files/TimeStamps.h"
+#include "Data/Model/Testing.h"
+#include "Data/Pictures/PngCodec.h"
+#include "Data/Pictures/StoredPicture.h"
 #include "Data/TimeZoneScope.h"
 #include "TestFiles.h"
 #include "TestImages.h"
@@ -263,7 +265,7 @@ void TestDocument::fullDocumentGolden()
     first->Answers()[1]->SetChecked(true);
     test.Add(std::move(first));
     auto second = std::make_unique<TQuestion>();
-    second->SetImage(ImageText::DecodeImage(png));
+    second->SetImage(PngCodec::DecodeImage(png));
     test.Add(std::move(second));
 
     const QString expected =
@@ -387,15 +389,15 @@ void TestDocument::base64Text()
     QByteArray bytes(size, Qt::Uninitialized);
     for (int i = 0; i < size; ++i)
         bytes[i] = static_cast<char>(i * 131 + 7);
-    const QString text = ImageText::ToBase64Lines(bytes);
+    const QString text = Base64Lines::Encode(bytes);
     QCOMPARE(text, Lines(bytes));
-    QCOMPARE(ImageText::Base64LinesSize(size), text.size());
-    QCOMPARE(ImageText::FromBase64Lenient(text), bytes);
-    QCOMPARE(ImageText::FromBase64Lenient(Scattered(bytes)), bytes);
+    QCOMPARE(Base64Lines::EncodedSize(size), text.size());
+    QCOMPARE(Base64Lines::DecodeLenient(text), bytes);
+    QCOMPARE(Base64Lines::DecodeLenient(Scattered(bytes)), bytes);
     QCOMPARE(
-        ImageText::FromBase64Lenient(QString::fromLatin1(bytes.toBase64(QByteArray::OmitTrailingEquals))),
+        Base64Lines::DecodeLenient(QString::fromLatin1(bytes.toBase64(QByteArray::OmitTrailingEquals))),
         bytes);
-    QCOMPARE(ImageText::FromBase64Lenient(QStringLiteral("\u0410*") + text + QStringLiteral("!\r\n")), bytes);
+    QCOMPARE(Base64Lines::DecodeLenient(QStringLiteral("\u0410*") + text + QStringLiteral("!\r\n")), bytes);
 }
 
 // Documents written by any JSON producer read and write back as the defined bytes.
@@ -413,7 +415,7 @@ void TestDocument::anyProducer_data()
         const QByteArray bytes = qstrcmp(format, "gif") == 0 ? EncodeGif(sample) : Encode(sample, format);
         // A PNG is kept as it came; other formats become the PNG of the decoded picture.
         const QByteArray png =
-            qstrcmp(format, "png") == 0 ? bytes : ImageText::PngBytes(QImage::fromData(bytes));
+            qstrcmp(format, "png") == 0 ? bytes : TStoredPicture::PngOf(QImage::fromData(bytes));
         const QString input = QStringLiteral("\r\n {\n  \"test\" : [ { \"answers\" : [ { \"right\" : true, "
                                              "\"extra\" : [1, {}], \"answer\" : "
                                              "\"\\u0434\\u0430\" } ],\n    \"image\" : \"%1\", \"unknown\" : "

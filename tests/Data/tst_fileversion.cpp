@@ -1,6 +1,6 @@
 // The version the build stamps into an executable, read back from a file.
 
-#include "Data/FileVersion.h"
+#include "Data/State/FileVersion.h"
 #include "TestFiles.h"
 
 #include <QDir>

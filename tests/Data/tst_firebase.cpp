@@ -1,6 +1,6 @@
-#include "Data/Testing.h"
-#include "Data/TestingFirebase.h"
-#include "Data/TestingResults.h"
+#include "Data/Cloud/TestingFirebase.h"
+#include "Data/Model/Testing.h"
+#include "Data/Results/TestingResults.h"
 #include "fakes/FakeDatabase.h"
 
 #include <QImage>

@@ -1,5 +1,5 @@
-#include "Data/JsonWriter.h"
-#include "Data/TimeStamps.h"
+#include "Data/Files/JsonWriter.h"
+#include "Data/Files/TimeStamps.h"
 #include "Data/TimeZoneScope.h"
 
 #include <QJsonDocument>

@@ -1,7 +1,8 @@
 // Reading a question's picture: what is inserted must read back from the saved test.
 
-#include "Data/ImageText.h"
-#include "Data/Picture.h"
+#include "Data/Pictures/Picture.h"
+#include "Data/Pictures/PngCodec.h"
+#include "Data/Pictures/StoredPicture.h"
 #include "TestFiles.h"
 
 #include <QBuffer>
@@ -264,7 +265,7 @@ void TestPicture::greyAtTheLimitSurvivesSaving()
     QVERIFY2(read.Ok(), qPrintable(read.Error));
 
     for (const QImage &image : {read.Image, read.Image.convertToFormat(QImage::Format_RGB32)}) {
-        const QImage stored = ImageText::DecodeImage(ImageText::PngBytes(image));
+        const QImage stored = PngCodec::DecodeImage(TStoredPicture::PngOf(image));
         QCOMPARE(stored.size(), QSize(8192, 8192));
     }
 }
@@ -285,7 +286,7 @@ void TestPicture::acceptedPicturesReadBackInEveryFormat()
     QImage sample = Filled(5, 3, format);
     if (sample.format() == QImage::Format_Indexed8 && sample.colorCount() == 0)
         sample.setColorCount(2);
-    const QImage back = ImageText::DecodeImage(ImageText::PngBytes(sample));
+    const QImage back = PngCodec::DecodeImage(TStoredPicture::PngOf(sample));
     QVERIFY(!back.isNull());
 
     int side = 1;

@@ -1,6 +1,6 @@
 // Qt's own texts, such as the columns of its file dialogs, come in Russian.
 
-#include "Data/QtTranslations.h"
+#include "Data/State/QtTranslations.h"
 
 #include <QCoreApplication>
 #include <QTest>

@@ -1,6 +1,6 @@
-#include "Data/DataError.h"
-#include "Data/TestingResults.h"
-#include "Data/TimeStamps.h"
+#include "Data/Files/DataError.h"
+#include "Data/Files/TimeStamps.h"
+#include "Data/Results/TestingResults.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
-#include "Data/DataError.h"
-#include "Data/Settings.h"
+#include "Data/Files/DataError.h"
+#include "Data/State/Settings.h"
 
 #include <QDir>
 #include <QFile>

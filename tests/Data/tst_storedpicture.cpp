@@ -1,6 +1,6 @@
-#include "Data/DataError.h"
-#include "Data/Testing.h"
-#include "Data/TextFile.h"
+#include "Data/Files/DataError.h"
+#include "Data/Files/TextFile.h"
+#include "Data/Model/Testing.h"
 #include "TestFiles.h"
 #include "TestImages.h"
 

@@ -1,6 +1,6 @@
-#include "Data/SharedRandom.h"
-#include "Data/TestHtml.h"
-#include "Data/Testing.h"
+#include "Data/Model/SharedRandom.h"
+#include "Data/Model/Testing.h"
+#include "Data/Printing/TestHtml.h"
 #include "TestFiles.h"
 
 #include <QBuffer>

@@ -1,6 +1,6 @@
-#include "Data/Percent.h"
-#include "Data/SharedRandom.h"
-#include "Data/Testing.h"
+#include "Data/Model/Percent.h"
+#include "Data/Model/SharedRandom.h"
+#include "Data/Model/Testing.h"
 
 #include <QTest>
 #include <cmath>

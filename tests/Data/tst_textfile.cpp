@@ -1,5 +1,5 @@
-#include "Data/DataError.h"
-#include "Data/TextFile.h"
+#include "Data/Files/DataError.h"
+#include "Data/Files/TextFile.h"
 
 #include "TestFiles.h"
 #include <QDir>

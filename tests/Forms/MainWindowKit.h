@@ -4,8 +4,8 @@
 // files and pictures, and keep the settings in a folder of the test's own.
 
 #include "Common/Dialogs.h"
-#include "Data/Settings.h"
-#include "Data/Testing.h"
+#include "Data/Model/Testing.h"
+#include "Data/State/Settings.h"
 #include "DialogTestKit.h"
 #include "Forms/Main.h"
 #include "Frames/Editor.h"

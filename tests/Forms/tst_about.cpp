@@ -1,5 +1,5 @@
 #include "Common/Palette.h"
-#include "Data/FileVersion.h"
+#include "Data/State/FileVersion.h"
 #include "Forms/About.h"
 #include "MainWindowKit.h"
 

@@ -3,9 +3,9 @@
 // results, Ctrl+I shows its ID, upload time and access code.
 
 #include "Common/Dialogs.h"
-#include "Data/AccessQrCode.h"
-#include "Data/TestingResults.h"
-#include "Data/TimeStamps.h"
+#include "Data/Cloud/AccessQrCode.h"
+#include "Data/Files/TimeStamps.h"
+#include "Data/Results/TestingResults.h"
 #include "Forms/MainWindowKit.h"
 #include "Forms/QrCodePanel.h"
 #include "Forms/Results.h"

@@ -1,11 +1,11 @@
 #include "Common/Dialogs.h"
-#include "Data/AccessQrCode.h"
-#include "Data/Testing.h"
-#include "Data/TimeStamps.h"
+#include "Data/Cloud/AccessQrCode.h"
+#include "Data/Files/TimeStamps.h"
+#include "Data/Model/Testing.h"
+#include "DialogTestKit.h"
 #include "Forms/Properties.h"
 #include "Forms/QrCodePanel.h"
 #include "Forms/Upload.h"
-#include "DialogTestKit.h"
 #include "PdfTools.h"
 
 #include <QApplication>

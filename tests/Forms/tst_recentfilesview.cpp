@@ -1,6 +1,6 @@
 // The start page's recent-files list: its model over the settings and the row drawing.
 
-#include "Data/Settings.h"
+#include "Data/State/Settings.h"
 #include "Forms/RecentFilesView.h"
 
 #include <QAbstractItemModelTester>

@@ -2,7 +2,7 @@
 // offered back by the next editor.
 
 #include "Common/Dialogs.h"
-#include "Data/Recovery.h"
+#include "Data/State/Recovery.h"
 #include "Forms/MainWindowKit.h"
 
 #include <QApplication>

@@ -4,12 +4,12 @@
 #include "Common/CommonUtils.h"
 #include "Common/Dialogs.h"
 #include "Common/LoadingIndicator.h"
-#include "Data/ResultsExport.h"
-#include "Data/TestingResults.h"
-#include "Data/TimeStamps.h"
-#include "fakes/FakeDatabase.h"
+#include "Data/Files/TimeStamps.h"
+#include "Data/Results/ResultsExport.h"
+#include "Data/Results/TestingResults.h"
 #include "Forms/Results.h"
 #include "Forms/ResultsList.h"
+#include "fakes/FakeDatabase.h"
 
 #include <QAbstractItemModelTester>
 #include <QFile>

@@ -2,7 +2,7 @@
 // written, with the environment's overrides named.
 
 #include "Common/Dialogs.h"
-#include "Data/DatabaseSettings.h"
+#include "Data/Cloud/DatabaseSettings.h"
 #include "DialogTestKit.h"
 #include "Forms/ServerSettings.h"
 

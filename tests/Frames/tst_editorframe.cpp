@@ -1,7 +1,7 @@
 // The question editor frame, driven through its real widgets on the offscreen platform.
 
 #include "Common/Dialogs.h"
-#include "Data/Consts.h"
+#include "Data/State/Consts.h"
 #include "Frames/AnswerRow.h"
 #include "Frames/Editor.h"
 

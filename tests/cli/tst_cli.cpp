@@ -1,6 +1,6 @@
 #include "CliRun.h"
-#include "Data/AccessQrCode.h"
-#include "Data/Testing.h"
+#include "Data/Cloud/AccessQrCode.h"
+#include "Data/Model/Testing.h"
 #include "TestFiles.h"
 #include <QBuffer>
 #include <QDir>

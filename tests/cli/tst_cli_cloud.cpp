@@ -1,8 +1,8 @@
 // examora-cli upload and download against the fake database on 127.0.0.1.
 
 #include "CliRun.h"
-#include "Data/Testing.h"
-#include "Data/TimeStamps.h"
+#include "Data/Files/TimeStamps.h"
+#include "Data/Model/Testing.h"
 #include "TestFiles.h"
 #include "fakes/FakeDatabase.h"
 

@@ -1,8 +1,8 @@
 // examora-cli export: the files the export dialog writes, from the command line.
 
-#include "Data/TestHtml.h"
-#include "Data/Testing.h"
 #include "CliRun.h"
+#include "Data/Model/Testing.h"
+#include "Data/Printing/TestHtml.h"
 #include "TestFiles.h"
 
 #include <QDir>

@@ -2,7 +2,7 @@
 // variants for paper tests.
 
 #include "CliRun.h"
-#include "Data/Testing.h"
+#include "Data/Model/Testing.h"
 #include "PdfTools.h"
 #include "TestFiles.h"
 

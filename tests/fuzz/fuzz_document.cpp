@@ -1,7 +1,7 @@
 // Any bytes as a test document: reading must fail cleanly or succeed, and what was read
 // must write a document that reads back and writes the very same text.
 
-#include "Data/Testing.h"
+#include "Data/Model/Testing.h"
 
 #include <cstdint>
 #include <cstdio>

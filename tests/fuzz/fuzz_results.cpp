@@ -1,8 +1,8 @@
 // Any text either reads as a results list or fails with EDataError; a list that was read
 // writes a text that reads back, and one more round changes nothing.
 
-#include "Data/DataError.h"
-#include "Data/TestingResults.h"
+#include "Data/Files/DataError.h"
+#include "Data/Results/TestingResults.h"
 
 #include <QString>
 #include <cstddef>

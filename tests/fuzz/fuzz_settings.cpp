@@ -1,7 +1,7 @@
 // Any settings file loads without raising; the list that was read saves and loads back,
 // and one more round changes nothing.
 
-#include "Data/Settings.h"
+#include "Data/State/Settings.h"
 
 #include <QFile>
 #include <QFileInfo>
