@@ -2,18 +2,15 @@
 
 #include "Common/ListItemElements.h"
 #include "Data/Files/TimeStamps.h"
+#include "Data/Results/ResultTexts.h"
 #include "Data/Results/TestingResults.h"
 
 #include <QFontMetrics>
 #include <QLocale>
 #include <QPainter>
-#include <QTime>
-
-#include <cmath>
 
 namespace {
 
-constexpr qint64 MsPerDay = 24LL * 60 * 60 * 1000;
 // A disabled list is drawn faded, as disabled controls are.
 constexpr qreal DisabledOpacity = 0.6;
 
@@ -81,29 +78,8 @@ QString TResultsModel::GroupText(const TTestResult &AResult)
 
 QString TResultsModel::TimeText(const TTestResult &AResult)
 {
-    if (AResult.Started() >= AResult.Ended())
-        return QStringLiteral("Время: --:--:--");
-    // A time of day: whole days of a longer attempt are dropped.
-    const double days = AResult.Ended() - AResult.Started();
-    const qint64 ms = std::llround((days - std::floor(days)) * double(MsPerDay)) % MsPerDay;
-    return QStringLiteral("Время: ") + QTime::fromMSecsSinceStartOfDay(int(ms)).toString(QStringLiteral("hh:mm:ss"));
-}
-
-QString TResultsModel::MarkText(const TTestResult &AResult)
-{
-    if (AResult.Aborted())
-        return QStringLiteral("Прервано");
-    if (AResult.Switched())
-        return AResult.Mark() == -1 ? QStringLiteral("Прервано")
-                                    : QString::number(AResult.Mark()) + QStringLiteral("\r\nпрерв.");
-    if (AResult.Mark() == -1)
-        return QStringLiteral("--");
-    return QString::number(AResult.Mark());
-}
-
-QString TResultsModel::DeviceText(const TTestResult &AResult)
-{
-    return QStringLiteral("Устройство: %1 ID: %2").arg(AResult.Device(), AResult.DeviceID());
+    const QString duration = ResultTexts::Duration(AResult, ResultTexts::TForm::List);
+    return QStringLiteral("Время: ") + (duration.isEmpty() ? QStringLiteral("--:--:--") : duration);
 }
 
 QColor TResultsModel::MarkColor(const TTestResult &AResult)
@@ -154,8 +130,8 @@ void TResultsModel::SetResults(const TTestResults &AResults)
         card.FIndex = i;
         card.FMarkSmall = MarkSmall(result);
         card.FMarkColor = MarkColor(result);
-        card.FTexts = {NumSurnameNameText(i, result), GroupText(result), TimeText(result), MarkText(result),
-                       DeviceText(result)};
+        card.FTexts = {NumSurnameNameText(i, result), GroupText(result), TimeText(result),
+                       ResultTexts::Mark(result, ResultTexts::TForm::List), ResultTexts::Device(result)};
         lowered(card);
         FRows.push_back(std::move(card));
     }

@@ -56,8 +56,6 @@ public:
     static QString NumSurnameNameText(int AIndex, const TTestResult &AResult);
     static QString GroupText(const TTestResult &AResult);
     static QString TimeText(const TTestResult &AResult);
-    static QString MarkText(const TTestResult &AResult);
-    static QString DeviceText(const TTestResult &AResult);
     static QColor MarkColor(const TTestResult &AResult); // invalid: no colour
     static bool MarkSmall(const TTestResult &AResult);
 

@@ -55,7 +55,6 @@ int main(int argc, char *argv[])
     LoadQtTranslations();
     QCoreApplication::setApplicationName(Consts::AppName);
     QCoreApplication::setOrganizationName(Consts::AppName);
-    QCoreApplication::setApplicationVersion(QStringLiteral(EXAMORA_VERSION));
     UseFusionWhereNoNativeStyle();
 
     TfmMain fmMain(QCoreApplication::arguments().mid(1));

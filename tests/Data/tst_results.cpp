@@ -1,5 +1,6 @@
 #include "Data/Files/DataError.h"
 #include "Data/Files/TimeStamps.h"
+#include "Data/Results/ResultTexts.h"
 #include "Data/Results/TestingResults.h"
 
 #include <QDir>
@@ -79,7 +80,11 @@ private slots:
     void loadMissingFileKeepsList();
     void loadRefusesWhatIsNoResultsFile_data();
     void loadRefusesWhatIsNoResultsFile();
-    void saveFailureThrows();
+    void saveFailureSaysWhy();
+    void durationTexts_data();
+    void durationTexts();
+    void markTexts_data();
+    void markTexts();
 };
 
 void TestResults::initTestCase()
@@ -403,7 +408,7 @@ void TestResults::fileRoundTrip()
         result->SetMark(hour % 11);
         results.Add(std::move(result));
     }
-    results.SaveToFile(fileName);
+    QVERIFY(results.SaveToFile(fileName));
 
     const QByteArray bytes = ReadAll(fileName);
     QCOMPARE(bytes, QByteArray("\xEF\xBB\xBF") + results.ToString().toUtf8());
@@ -511,24 +516,73 @@ void TestResults::loadRefusesWhatIsNoResultsFile()
     }
 }
 
-void TestResults::saveFailureThrows()
+void TestResults::saveFailureSaysWhy()
 {
     QTemporaryDir dir;
     TTestResults results;
     results.Add(std::make_unique<TTestResult>());
-    try {
-        results.SaveToFile(dir.filePath(u"missing/folder/r.json"_s));
-        QFAIL("saved into a missing folder");
-    } catch (const EDataError &error) {
-        QCOMPARE(error.Message(),
-                 u"Не удалось записать файл результатов «%1»: папка «%2» не существует"_s.arg(
-                     QDir::toNativeSeparators(dir.filePath(u"missing/folder/r.json"_s)),
-                     QDir::toNativeSeparators(dir.filePath(u"missing/folder"_s))));
-    }
+    QString reason;
+    QVERIFY(!results.SaveToFile(dir.filePath(u"missing/folder/r.json"_s), &reason));
+    QCOMPARE(reason, u"папка «%1» не существует"_s.arg(QDir::toNativeSeparators(dir.filePath(u"missing/folder"_s))));
     QVERIFY(!QFile::exists(dir.filePath(u"missing"_s)));
     // An existing folder in the file's place is left as it is.
-    QVERIFY_THROWS_EXCEPTION(EDataError, results.SaveToFile(dir.path()));
+    QVERIFY(!results.SaveToFile(dir.path()));
     QVERIFY(QFileInfo(dir.path()).isDir());
+}
+
+void TestResults::durationTexts_data()
+{
+    QTest::addColumn<double>("started"); // OLE dates
+    QTest::addColumn<double>("ended");
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QString>("sheet");
+    const double start = 45356.5; // 2024-03-05 12:00
+    const double second = 1.0 / 86400;
+    QTest::newRow("1:02:03") << start << start + 3723 * second << u"01:02:03"_s << u"1:02:03"_s;
+    // The list shows a time of day; the sheet keeps every hour.
+    QTest::newRow("over a day") << start << start + 1 + 3605 * second << u"01:00:05"_s << u"25:00:05"_s;
+    QTest::newRow("same instant") << start << start << QString() << QString();
+    QTest::newRow("ends before it starts") << start << start - second << QString() << QString();
+    QTest::newRow("no end") << start << 0.0 << QString() << QString();
+    QTest::newRow("no start") << 0.0 << 1.25 << u"06:00:00"_s << QString();
+}
+
+void TestResults::durationTexts()
+{
+    QFETCH(double, started);
+    QFETCH(double, ended);
+    TTestResult result;
+    result.SetStarted(started);
+    result.SetEnded(ended);
+    QTEST(ResultTexts::Duration(result, ResultTexts::TForm::List), "list");
+    QTEST(ResultTexts::Duration(result, ResultTexts::TForm::Sheet), "sheet");
+}
+
+void TestResults::markTexts_data()
+{
+    QTest::addColumn<int>("mark");
+    QTest::addColumn<bool>("aborted");
+    QTest::addColumn<bool>("switched");
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QString>("sheet");
+    QTest::newRow("mark") << 7 << false << false << u"7"_s << u"7"_s;
+    QTest::newRow("no mark") << -1 << false << false << u"--"_s << QString();
+    QTest::newRow("aborted") << 5 << true << false << u"Прервано"_s << u"прервано"_s;
+    QTest::newRow("switched") << 5 << false << true << u"5\r\nпрерв."_s << u"5"_s;
+    QTest::newRow("switched without mark") << -1 << false << true << u"Прервано"_s << QString();
+}
+
+void TestResults::markTexts()
+{
+    QFETCH(int, mark);
+    QFETCH(bool, aborted);
+    QFETCH(bool, switched);
+    TTestResult result;
+    result.SetMark(mark);
+    result.SetAborted(aborted);
+    result.SetSwitched(switched);
+    QTEST(ResultTexts::Mark(result, ResultTexts::TForm::List), "list");
+    QTEST(ResultTexts::Mark(result, ResultTexts::TForm::Sheet), "sheet");
 }
 
 QTEST_GUILESS_MAIN(TestResults)

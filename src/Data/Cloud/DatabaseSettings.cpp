@@ -73,7 +73,7 @@ TDatabaseSettings TDatabaseSettings::LoadFromFile()
     return settings;
 }
 
-bool TDatabaseSettings::SaveToFile(const TDatabaseSettings &ASettings)
+bool TDatabaseSettings::SaveToFile(const TDatabaseSettings &ASettings, QString *AReason)
 {
     const auto file = OpenFile();
     // The file holds the secret: only its owner may read it. The atomic rewrite keeps the
@@ -89,7 +89,13 @@ bool TDatabaseSettings::SaveToFile(const TDatabaseSettings &ASettings)
     file->setValue(CSecretKey, ASettings.FSecret);
     file->setValue(CLinkPrefixKey, ASettings.FLinkPrefix);
     file->sync();
-    return file->status() == QSettings::NoError;
+    if (file->status() == QSettings::NoError)
+        return true;
+    if (AReason)
+        *AReason = file->status() == QSettings::AccessError
+                       ? QStringLiteral("нет доступа к файлу «%1»").arg(QDir::toNativeSeparators(name))
+                       : QStringLiteral("файл «%1» повреждён").arg(QDir::toNativeSeparators(name));
+    return false;
 }
 
 QString TDatabaseSettings::FileName()

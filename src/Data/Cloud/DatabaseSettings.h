@@ -25,8 +25,8 @@ public:
     static TDatabaseSettings Load();
     // The configuration file's values over the defaults, without the environment.
     static TDatabaseSettings LoadFromFile();
-    // false when the file could not be written.
-    static bool SaveToFile(const TDatabaseSettings &ASettings);
+    // false when the file could not be written, with the reason in Russian in *AReason when given.
+    static bool SaveToFile(const TDatabaseSettings &ASettings, QString *AReason = nullptr);
     // Where the configuration file is, for messages.
     static QString FileName();
 

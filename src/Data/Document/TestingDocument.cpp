@@ -4,6 +4,7 @@
 
 #include "Data/Document/Base64Lines.h"
 #include "Data/Document/PictureScan.h"
+#include "Data/Document/PipedWriter.h"
 #include "Data/Files/DataError.h"
 #include "Data/Files/JsonRead.h"
 #include "Data/Files/JsonWriter.h"
@@ -17,13 +18,9 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QStringDecoder>
-#include <condition_variable>
-#include <deque>
 #include <functional>
-#include <mutex>
 #include <new>
 #include <optional>
-#include <thread>
 #include <vector>
 
 #ifdef Q_OS_LINUX
@@ -80,138 +77,6 @@ void WriteQuestionTail(TJsonWriter &AWriter, const TQuestion &AQuestion)
     AWriter.EndArray();
     AWriter.EndObject();
 }
-
-// Hands pieces to a sink on a thread of its own, so that encoding the next piece and writing
-// this one overlap. At most two pieces wait: memory stays a few mebibytes.
-class TPipedSink
-{
-public:
-    explicit TPipedSink(const TByteSink &ASink) : FSink(ASink), FThread([this] { Run(); }) {}
-    ~TPipedSink() { Finish(); }
-    TPipedSink(const TPipedSink &) = delete;
-    TPipedSink &operator=(const TPipedSink &) = delete;
-
-    void Put(QByteArray APiece)
-    {
-        std::unique_lock lock(FMutex);
-        FChanged.wait(lock, [this] { return FQueue.size() < MaxWaiting; });
-        FQueue.push_back(std::move(APiece));
-        FChanged.notify_all();
-    }
-
-    // An empty buffer for the next piece: one the sink is done with when there is one, so that
-    // no piece costs fresh memory.
-    QByteArray Spare(qsizetype ACapacity)
-    {
-        {
-            const std::lock_guard lock(FMutex);
-            if (!FSpare.empty()) {
-                QByteArray spare = std::move(FSpare.back());
-                FSpare.pop_back();
-                return spare;
-            }
-        }
-        QByteArray fresh;
-        fresh.reserve(ACapacity);
-        return fresh;
-    }
-
-    // Every piece put so far has reached the sink when this returns.
-    void Finish()
-    {
-        {
-            const std::lock_guard lock(FMutex);
-            if (FDone)
-                return;
-            FDone = true;
-            FChanged.notify_all();
-        }
-        FThread.join();
-    }
-
-private:
-    static constexpr size_t MaxWaiting = 2;
-
-    void Run()
-    {
-        for (;;) {
-            QByteArray piece;
-            {
-                std::unique_lock lock(FMutex);
-                FChanged.wait(lock, [this] { return !FQueue.empty() || FDone; });
-                if (FQueue.empty())
-                    return;
-                piece = std::move(FQueue.front());
-                FQueue.pop_front();
-                FChanged.notify_all();
-            }
-            FSink(piece);
-            piece.resize(0); // keeps its memory for a later piece
-            const std::lock_guard lock(FMutex);
-            FSpare.push_back(std::move(piece));
-        }
-    }
-
-    const TByteSink &FSink;
-    std::mutex FMutex;
-    std::condition_variable FChanged;
-    std::deque<QByteArray> FQueue;
-    std::vector<QByteArray> FSpare;
-    bool FDone = false;
-    std::thread FThread;
-};
-
-// Collects the document's bytes and hands them on in pieces of about a mebibyte.
-class TByteBuffer
-{
-public:
-    explicit TByteBuffer(const TByteSink &ASink) : FSink(ASink) { Reserve(); }
-    ~TByteBuffer() = default;
-    TByteBuffer(const TByteBuffer &) = delete;
-    TByteBuffer &operator=(const TByteBuffer &) = delete;
-
-    void AppendText(const QString &AAscii) { Append(AAscii.toLatin1()); }
-    void Append(QByteArrayView ABytes)
-    {
-        FBytes.append(ABytes);
-        FlushIfFull();
-    }
-
-    // Base64 lines of a picture's bytes, escaped as the document writes them.
-    void AppendPicture(const QByteArray &APng)
-    {
-        // Whole lines per piece, so that breaks fall where they fall in one piece.
-        constexpr qsizetype PieceBytes = 57 * 4096;
-        for (qsizetype i = 0; i < APng.size(); i += PieceBytes) {
-            Base64Lines::AppendJson(FBytes, QByteArrayView(APng).sliced(i, qMin(PieceBytes, APng.size() - i)));
-            FlushIfFull();
-        }
-    }
-
-    // Everything appended has reached the sink when this returns.
-    void Flush()
-    {
-        if (!FBytes.isEmpty())
-            FSink.Put(std::move(FBytes));
-        FSink.Finish();
-    }
-
-private:
-    static constexpr qsizetype Capacity = qsizetype(1) << 20;
-
-    void Reserve() { FBytes = FSink.Spare(Capacity + Capacity / 4); }
-
-    void FlushIfFull()
-    {
-        if (FBytes.size() < Capacity)
-            return;
-        FSink.Put(std::move(FBytes));
-        Reserve();
-    }
-
-    TPipedSink FSink;
-    QByteArray FBytes;
-};
 
 // Writes the document text (pure ASCII) as bytes to ASink; pictures go from their PNG bytes
 // into the output with no text of their own in between.

@@ -1,13 +1,13 @@
 #include "Data/Results/ResultsExport.h"
 
 #include "Data/Files/TimeStamps.h"
+#include "Data/Results/ResultTexts.h"
 #include "Data/Results/TestingResults.h"
 
 #include <QDateTime>
 #include <QList>
 #include <QStringList>
 #include <algorithm>
-#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -16,28 +16,6 @@ namespace {
 QString LocalTime(double AOle)
 {
     return AOle == 0 ? QString() : OleToDateTime(AOle).toString(u"hh:mm:ss dd.MM.yyyy"_s);
-}
-
-// Elapsed time between start and end as h:mm:ss; empty when either is missing or the
-// end does not come after the start.
-QString Duration(const TTestResult &AResult)
-{
-    if (AResult.Started() == 0 || AResult.Ended() == 0)
-        return QString();
-    const qint64 msecs = OleToDateTime(AResult.Started()).msecsTo(OleToDateTime(AResult.Ended()));
-    const qint64 seconds = std::llround(static_cast<double>(msecs) / 1000);
-    if (seconds <= 0)
-        return QString();
-    return u"%1:%2:%3"_s.arg(seconds / 3600)
-        .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
-        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
-}
-
-QString MarkText(const TTestResult &AResult)
-{
-    if (AResult.Aborted())
-        return u"прервано"_s;
-    return AResult.Mark() == -1 ? QString() : QString::number(AResult.Mark());
 }
 
 QString YesNo(bool AValue)
@@ -52,8 +30,8 @@ QStringList ResultRow(const TTestResult &AResult)
             AResult.Group(),
             LocalTime(AResult.Started()),
             LocalTime(AResult.Ended()),
-            Duration(AResult),
-            MarkText(AResult),
+            ResultTexts::Duration(AResult, ResultTexts::TForm::Sheet),
+            ResultTexts::Mark(AResult, ResultTexts::TForm::Sheet),
             YesNo(AResult.Switched() || AResult.Aborted()),
             AResult.Device()};
 }

@@ -137,11 +137,6 @@ const TJsonFileRules ResultsFileRules{
     u"файл результатов"_s, qint64(256) << 20, true,
     u"«%1» не является файлом результатов: текст JSON в нём должен начинаться с «{»"_s};
 
-QString FileName(const QString &AFileName)
-{
-    return QDir::toNativeSeparators(AFileName);
-}
-
 } // namespace
 
 TTestResult::TTestResult(const QString &AJsonData)
@@ -225,11 +220,9 @@ QString TTestResults::ToString() const
     return writer.Text();
 }
 
-void TTestResults::SaveToFile(const QString &AFileName) const
+bool TTestResults::SaveToFile(const QString &AFileName, QString *AReason) const
 {
-    QString reason;
-    if (!WriteUtf8File(AFileName, ToString().toUtf8(), &reason))
-        throw EDataError(u"Не удалось записать файл результатов «%1»: %2"_s.arg(FileName(AFileName), reason));
+    return WriteUtf8File(AFileName, ToString().toUtf8(), AReason);
 }
 
 void TTestResults::LoadFromFile(const QString &AFileName)

@@ -69,7 +69,8 @@ public:
     void ParseFromData(const QString &AData); // throws EDataError
     void Assign(const TTestResults &ATestResults);
     QString ToString() const;
-    void SaveToFile(const QString &AFileName) const; // throws EDataError with the reason
+    // false on any failure, with the reason in Russian in *AReason when given.
+    bool SaveToFile(const QString &AFileName, QString *AReason = nullptr) const;
     // Missing file: nothing. Errors throw EDataError, also for a folder or a pipe, a file over
     // 256 MB and one that is no JSON object.
     void LoadFromFile(const QString &AFileName);

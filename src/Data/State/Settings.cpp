@@ -101,19 +101,26 @@ bool TSettings::LoadFromFile()
     return true;
 }
 
-bool TSettings::SaveToFile() const
+bool TSettings::SaveToFile(QString *AReason) const
 {
     // A failed folder creation does not stop the attempt to write: the folder may exist after all.
     const QString folder = QFileInfo(FSettingsFileName).absolutePath();
     const bool folderReady = QDir().mkpath(folder);
 
     if (FSetAsideOnSave) {
-        if (!SetAside())
+        if (!SetAside()) {
+            if (AReason)
+                *AReason = u"не удалось переименовать нечитаемый файл настроек «%1»"_s.arg(
+                    QDir::toNativeSeparators(FSettingsFileName));
             return false;
+        }
         FSetAsideOnSave = false;
     }
-    const bool written = WriteUtf8File(FSettingsFileName, ToString().toUtf8());
-    return folderReady && written;
+    if (!WriteUtf8File(FSettingsFileName, ToString().toUtf8(), AReason))
+        return false;
+    if (!folderReady && AReason)
+        *AReason = u"не удалось создать папку «%1»"_s.arg(QDir::toNativeSeparators(folder));
+    return folderReady;
 }
 
 void TSettings::ReadList(const QJsonObject &ARoot)

@@ -43,7 +43,8 @@ public:
     // false when the file is missing or cannot be read; an unreadable one is moved aside to
     // "<file>.bad" (replacing an older one) by the next SaveToFile.
     bool LoadFromFile();
-    bool SaveToFile() const;
+    // false on any failure, with the reason in Russian in *AReason when given.
+    bool SaveToFile(QString *AReason = nullptr) const;
     QString ToString() const;
     QString SettingsFileName() const { return FSettingsFileName; }
 
