@@ -650,6 +650,8 @@ void TfrEditorFrame::sbAddAnswerClick()
         return;
     AddAnswer(QString(), false);
     lbAnswersList->scrollToBottom();
+    // What the teacher types next belongs to the new answer, wherever the focus was.
+    RowAt(lbAnswersList->count() - 1)->Edit()->setFocus(Qt::OtherFocusReason);
     DoChange();
 }
 

@@ -53,6 +53,7 @@ int main(int argc, char *argv[])
     }
     TExamoraApplication app(argc, argv);
     LoadQtTranslations();
+    UseRussianLocale();
     QCoreApplication::setApplicationName(Consts::AppName);
     QCoreApplication::setOrganizationName(Consts::AppName);
     UseFusionWhereNoNativeStyle();

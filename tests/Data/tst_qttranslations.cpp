@@ -13,6 +13,7 @@ private slots:
     void initTestCase();
     void fileDialogTextsAreRussian_data();
     void fileDialogTextsAreRussian();
+    void localeIsRussian();
 };
 
 void TestQtTranslations::initTestCase()
@@ -44,6 +45,16 @@ void TestQtTranslations::fileDialogTextsAreRussian()
     QFETCH(QByteArray, text);
     QFETCH(QString, russian);
     QCOMPARE(QCoreApplication::translate(context.constData(), text.constData()), russian);
+}
+
+void TestQtTranslations::localeIsRussian()
+{
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    UseRussianLocale();
+    QCOMPARE(QLocale().language(), QLocale::Russian);
+    QCOMPARE(QLocale().standaloneMonthName(3), QStringLiteral("март"));
+    // File dialogs show sizes with the default locale's decimal separator.
+    QCOMPARE(QLocale().formattedDataSize(1536), QStringLiteral("1,50 KiB"));
 }
 
 QTEST_GUILESS_MAIN(TestQtTranslations)

@@ -353,6 +353,21 @@ private slots:
         QCOMPARE(FFrame->GetAnswersCount(), Consts::MaxAnswers);
     }
 
+    void addButtonGivesTheNewAnswerTheFocus()
+    {
+        auto *memo = Control<QPlainTextEdit>(*FFrame, "mmQuestion");
+        memo->setPlainText(QStringLiteral("Самая длинная река в России?"));
+        FFrame->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(FFrame.get()));
+        memo->setFocus();
+        QTRY_VERIFY(memo->hasFocus());
+
+        Click(Button(*FFrame, "sbAddAnswer"));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Amur"));
+        QCOMPARE(Row(*FFrame, FFrame->GetAnswersCount() - 1)->Answer(), QStringLiteral("Amur"));
+        QCOMPARE(memo->toPlainText(), QStringLiteral("Самая длинная река в России?"));
+    }
+
     void moveExchangesNeighbours_data()
     {
         QTest::addColumn<QString>("button");

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QTranslator>
 #include <memory>
 
@@ -13,4 +14,9 @@ bool LoadQtTranslations()
         return false;
     translator.release(); // the application owns it now, as its parent
     return true;
+}
+
+void UseRussianLocale()
+{
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
 }
