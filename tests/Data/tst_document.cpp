@@ -536,63 +536,67 @@ void TestDocument::fieldsOfOtherTypes()
 void TestDocument::malformed_data()
 {
     QTest::addColumn<QByteArray>("content"); // the file's bytes after the byte-order mark
+    QTest::addColumn<QString>("message");    // how the file's refusal begins
 
     const QByteArray png = Encode(SamplePicture(20, 20, QImage::Format_ARGB32), "png");
     const auto withPicture = [](const QByteArray &ABytes) {
         return QByteArray(R"({"test":[{"image":")") + ABytes.toBase64() + "\"}]}";
     };
-    QTest::newRow("empty") << QByteArray();
-    QTest::newRow("whitespace only") << QByteArray(" \r\n");
-    QTest::newRow("not JSON") << QByteArray("hello");
-    QTest::newRow("truncated") << QByteArray(R"({"title":"a")");
-    QTest::newRow("unterminated string") << QByteArray(R"({"title":"a})");
-    QTest::newRow("top level array") << QByteArray("[]");
-    QTest::newRow("top level string") << QByteArray(R"("x")");
-    QTest::newRow("top level number") << QByteArray("5");
-    QTest::newRow("garbage after the object") << QByteArray("{} x");
-    QTest::newRow("two objects") << QByteArray("{}{}");
-    QTest::newRow("single quotes") << QByteArray("{'title':'a'}");
-    QTest::newRow("trailing comma") << QByteArray(R"({"title":"a",})");
-    QTest::newRow("comment") << QByteArray("{/* c */}");
-    QTest::newRow("NaN") << QByteArray(R"({"maxqsts":NaN})");
-    QTest::newRow("bad escape") << QByteArray(R"({"title":"\x41"})");
-    QTest::newRow("unknown escape") << QByteArray(R"({"title":"\q"})");
-    QTest::newRow("short unicode escape") << QByteArray(R"({"title":"\u00"})");
-    QTest::newRow("number ends in a point") << QByteArray(R"({"maxqsts":1.})");
-    QTest::newRow("number starts with a point") << QByteArray(R"({"maxqsts":.5})");
-    QTest::newRow("leading zero") << QByteArray(R"({"maxqsts":01})");
-    QTest::newRow("plus sign") << QByteArray(R"({"maxqsts":+1})");
-    QTest::newRow("number too big") << QByteArray(R"({"maxqsts":1e400})");
-    QTest::newRow("misspelt literal") << QByteArray(R"({"shuffle":tru})");
-    QTest::newRow("key without quotes") << QByteArray(R"({title:"a"})");
-    QTest::newRow("missing colon") << QByteArray(R"({"title" "a"})");
-    QTest::newRow("missing comma") << QByteArray(R"({"title":"a" "id":"b"})");
-    QTest::newRow("unclosed array") << QByteArray(R"({"test":[{})");
-    QTest::newRow("mismatched brackets") << QByteArray(R"({"test":[}])");
-    QTest::newRow("NUL byte") << QByteArray("{}\0", 3);
-    QTest::newRow("invalid UTF-8 outside strings") << QByteArray("{\xC3\xA9}");
-    QTest::newRow("second byte-order mark") << QByteArray("\xEF\xBB\xBF{}");
-    QTest::newRow("UTF-16 text") << QByteArray("\xFF\xFE{\0}\0", 6);
-    QTest::newRow("question is a string") << QByteArray(R"({"test":["q"]})");
-    QTest::newRow("question is null") << QByteArray(R"({"test":[null]})");
-    QTest::newRow("question is an array") << QByteArray(R"({"test":[[]]})");
-    QTest::newRow("third question is a number") << QByteArray(R"({"test":[{},{},3]})");
-    QTest::newRow("answer is a number") << QByteArray(R"({"test":[{"answers":[{},1]}]})");
-    QTest::newRow("answer is a string") << QByteArray(R"({"test":[{"answers":["a"]}]})");
-    QTest::newRow("picture is no image") << withPicture("AAAA");
-    QTest::newRow("picture is text") << withPicture("hello, world");
-    QTest::newRow("picture is a truncated PNG") << withPicture(png.left(png.size() / 2));
-    QTest::newRow("picture is a PNG header only") << withPicture(png.left(8));
+    const QString damaged = QStringLiteral("Данные теста повреждены");
+    const QString notATest = QStringLiteral("Это не файл теста Examora.");
+    QTest::newRow("empty") << QByteArray() << QStringLiteral("Файл пуст.");
+    QTest::newRow("whitespace only") << QByteArray(" \r\n") << QStringLiteral("Файл пуст.");
+    QTest::newRow("not JSON") << QByteArray("hello") << notATest;
+    QTest::newRow("truncated") << QByteArray(R"({"title":"a")") << damaged;
+    QTest::newRow("unterminated string") << QByteArray(R"({"title":"a})") << damaged;
+    QTest::newRow("top level array") << QByteArray("[]") << notATest;
+    QTest::newRow("top level string") << QByteArray(R"("x")") << notATest;
+    QTest::newRow("top level number") << QByteArray("5") << notATest;
+    QTest::newRow("garbage after the object") << QByteArray("{} x") << damaged;
+    QTest::newRow("two objects") << QByteArray("{}{}") << damaged;
+    QTest::newRow("single quotes") << QByteArray("{'title':'a'}") << damaged;
+    QTest::newRow("trailing comma") << QByteArray(R"({"title":"a",})") << damaged;
+    QTest::newRow("comment") << QByteArray("{/* c */}") << damaged;
+    QTest::newRow("NaN") << QByteArray(R"({"maxqsts":NaN})") << damaged;
+    QTest::newRow("bad escape") << QByteArray(R"({"title":"\x41"})") << damaged;
+    QTest::newRow("unknown escape") << QByteArray(R"({"title":"\q"})") << damaged;
+    QTest::newRow("short unicode escape") << QByteArray(R"({"title":"\u00"})") << damaged;
+    QTest::newRow("number ends in a point") << QByteArray(R"({"maxqsts":1.})") << damaged;
+    QTest::newRow("number starts with a point") << QByteArray(R"({"maxqsts":.5})") << damaged;
+    QTest::newRow("leading zero") << QByteArray(R"({"maxqsts":01})") << damaged;
+    QTest::newRow("plus sign") << QByteArray(R"({"maxqsts":+1})") << damaged;
+    QTest::newRow("number too big") << QByteArray(R"({"maxqsts":1e400})") << damaged;
+    QTest::newRow("misspelt literal") << QByteArray(R"({"shuffle":tru})") << damaged;
+    QTest::newRow("key without quotes") << QByteArray(R"({title:"a"})") << damaged;
+    QTest::newRow("missing colon") << QByteArray(R"({"title" "a"})") << damaged;
+    QTest::newRow("missing comma") << QByteArray(R"({"title":"a" "id":"b"})") << damaged;
+    QTest::newRow("unclosed array") << QByteArray(R"({"test":[{})") << damaged;
+    QTest::newRow("mismatched brackets") << QByteArray(R"({"test":[}])") << damaged;
+    QTest::newRow("NUL byte") << QByteArray("{}\0", 3) << damaged;
+    QTest::newRow("invalid UTF-8 outside strings") << QByteArray("{\xC3\xA9}") << damaged;
+    QTest::newRow("second byte-order mark") << QByteArray("\xEF\xBB\xBF{}") << notATest;
+    QTest::newRow("UTF-16 text") << QByteArray("\xFF\xFE{\0}\0", 6) << notATest;
+    QTest::newRow("question is a string") << QByteArray(R"({"test":["q"]})") << damaged;
+    QTest::newRow("question is null") << QByteArray(R"({"test":[null]})") << damaged;
+    QTest::newRow("question is an array") << QByteArray(R"({"test":[[]]})") << damaged;
+    QTest::newRow("third question is a number") << QByteArray(R"({"test":[{},{},3]})") << damaged;
+    QTest::newRow("answer is a number") << QByteArray(R"({"test":[{"answers":[{},1]}]})") << damaged;
+    QTest::newRow("answer is a string") << QByteArray(R"({"test":[{"answers":["a"]}]})") << damaged;
+    QTest::newRow("picture is no image") << withPicture("AAAA") << damaged;
+    QTest::newRow("picture is text") << withPicture("hello, world") << damaged;
+    QTest::newRow("picture is a truncated PNG") << withPicture(png.left(png.size() / 2)) << damaged;
+    QTest::newRow("picture is a PNG header only") << withPicture(png.left(8)) << damaged;
     QImage wide(1000001, 1, QImage::Format_RGB32);
     wide.fill(0xFF808080);
-    QTest::newRow("picture wider than PNG allows") << withPicture(Encode(wide, "bmp"));
+    QTest::newRow("picture wider than PNG allows") << withPicture(Encode(wide, "bmp")) << damaged;
     QTest::newRow("second picture is no image")
-        << QByteArray(R"({"test":[{"image":")") + png.toBase64() + R"("},{"image":"AAAAAAAA"}]})";
+        << QByteArray(R"({"test":[{"image":")") + png.toBase64() + R"("},{"image":"AAAAAAAA"}]})" << damaged;
 }
 
 void TestDocument::malformed()
 {
     QFETCH(QByteArray, content);
+    QFETCH(QString, message);
 
     // QString::fromUtf8 would drop a leading byte-order mark.
     const QString text = content.startsWith(Bom) ? QChar(0xFEFF) + QString::fromUtf8(content.mid(3))
@@ -610,8 +614,7 @@ void TestDocument::malformed()
         QFAIL("LoadFromFile accepted it");
     } catch (const EDataError &error) {
         QVERIFY(!error.Message().isEmpty());
-        QVERIFY2(error.Message().startsWith(QStringLiteral("Данные теста повреждены")),
-                 qPrintable(error.Message()));
+        QVERIFY2(error.Message().startsWith(message), qPrintable(error.Message()));
     }
 }
 
@@ -741,25 +744,39 @@ void TestDocument::missingFileLeavesTestAlone()
 
 void TestDocument::refusesWhatIsNoTestFile_data()
 {
-    QTest::addColumn<QString>("make"); // "folder", "pipe" or "zeros"
-    QTest::addColumn<qint64>("size");  // of the zeros
-    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("make");     // "folder", "pipe", "zeros" or "bytes"
+    QTest::addColumn<qint64>("size");      // of the zeros
+    QTest::addColumn<QByteArray>("bytes"); // the file's content
+    QTest::addColumn<QString>("message");  // the whole message, %1 for the file's path
+    QTest::addColumn<bool>("kept");        // the test is left as it was: refused before it was read
 
-    QTest::newRow("folder") << QStringLiteral("folder") << 0ll
-                            << QStringLiteral("» — это папка, а не обычный файл");
-    QTest::newRow("named pipe") << QStringLiteral("pipe") << 0ll
-                                << QStringLiteral("» — это именованный канал, а не обычный файл");
-    QTest::newRow("zeros") << QStringLiteral("zeros") << (qint64(100) << 20)
-                           << QStringLiteral("» не является файлом теста");
-    QTest::newRow("over 1 GB") << QStringLiteral("zeros") << (qint64(1) << 30) + 1
-                               << QStringLiteral("» занимает 1\u00A0073\u00A0741\u00A0825 байт");
+    const QString notATest = QStringLiteral("Это не файл теста Examora.");
+    QTest::newRow("folder") << QStringLiteral("folder") << 0ll << QByteArray()
+                            << QStringLiteral("«%1» — это папка, а не обычный файл") << true;
+    QTest::newRow("named pipe") << QStringLiteral("pipe") << 0ll << QByteArray()
+                                << QStringLiteral("«%1» — это именованный канал, а не обычный файл") << true;
+    QTest::newRow("zeros") << QStringLiteral("zeros") << (qint64(100) << 20) << QByteArray() << notATest << true;
+    QTest::newRow("empty") << QStringLiteral("bytes") << 0ll << QByteArray() << QStringLiteral("Файл пуст.")
+                           << true;
+    QTest::newRow("a mark and blanks") << QStringLiteral("bytes") << 0ll << QByteArray("\xEF\xBB\xBF \r\n")
+                                       << QStringLiteral("Файл пуст.") << true;
+    QTest::newRow("picture") << QStringLiteral("bytes") << 0ll
+                             << TestImages::Encode(QImage(4, 4, QImage::Format_RGB32), "png") << notATest << true;
+    QTest::newRow("text") << QStringLiteral("bytes") << 0ll << QByteArray("Столица России?\n") << notATest << true;
+    QTest::newRow("JSON array") << QStringLiteral("bytes") << 0ll << QByteArray("[1, 2]") << notATest << true;
+    QTest::newRow("other JSON object") << QStringLiteral("bytes") << 0ll << QByteArray(R"({"recent":[]})")
+                                       << notATest << false;
+    QTest::newRow("over 1 GB") << QStringLiteral("zeros") << (qint64(1) << 30) + 1 << QByteArray()
+                               << QStringLiteral("Файл «%1» занимает 1\u00A0073\u00A0741\u00A0825 байт") << true;
 }
 
 void TestDocument::refusesWhatIsNoTestFile()
 {
     QFETCH(QString, make);
     QFETCH(qint64, size);
+    QFETCH(QByteArray, bytes);
     QFETCH(QString, message);
+    QFETCH(bool, kept);
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("тест.qzt"));
@@ -767,8 +784,10 @@ void TestDocument::refusesWhatIsNoTestFile()
         QVERIFY(QDir().mkdir(path));
     } else if (make == QStringLiteral("pipe")) {
         QVERIFY(TestFiles::MakePipe(path));
-    } else {
+    } else if (make == QStringLiteral("zeros")) {
         QVERIFY(TestFiles::MakeSparse(path, size));
+    } else {
+        QVERIFY(TestFiles::WriteAll(path, bytes));
     }
 
     TTest test(QStringLiteral(R"({"title":"kept"})"));
@@ -776,10 +795,13 @@ void TestDocument::refusesWhatIsNoTestFile()
         test.LoadFromFile(path);
         QFAIL("LoadFromFile accepted it");
     } catch (const EDataError &error) {
-        QVERIFY2(error.Message().contains(QDir::toNativeSeparators(path) + message),
-                 qPrintable(error.Message()));
+        const QString expected = message.contains(QStringLiteral("%1"))
+                                     ? message.arg(QDir::toNativeSeparators(path))
+                                     : message;
+        QVERIFY2(error.Message().startsWith(expected), qPrintable(error.Message()));
     }
-    QCOMPARE(test.Title(), QStringLiteral("kept"));
+    if (kept)
+        QCOMPARE(test.Title(), QStringLiteral("kept"));
 }
 
 void TestDocument::unreadableFileThrows()

@@ -2,6 +2,7 @@
 #include "Data/Cloud/AccessQrCode.h"
 #include "Data/Model/Testing.h"
 #include "TestFiles.h"
+#include "TestImages.h"
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -466,7 +467,7 @@ void TestCli::resultsOfMissingOrBrokenFile()
 void TestCli::whatIsNoFileToRead_data()
 {
     QTest::addColumn<QString>("command");
-    QTest::addColumn<QString>("make"); // "folder", "pipe" or "zeros"
+    QTest::addColumn<QString>("make"); // "folder", "pipe", "zeros", "empty" or "picture"
     QTest::addColumn<qint64>("size");  // of the zeros, which take no room on the disk
     QTest::addColumn<QString>("message");
 
@@ -480,7 +481,12 @@ void TestCli::whatIsNoFileToRead_data()
             << command << u"pipe"_s << 0ll << u"— это именованный канал, а не обычный файл"_s;
         QTest::addRow("%s zeros", name.constData())
             << command << u"zeros"_s << 200 * MiB
-            << (results ? u"не является файлом результатов"_s : u"не является файлом теста"_s);
+            << (results ? u"не является файлом результатов"_s : u"Это не файл теста Examora."_s);
+        if (!results) {
+            QTest::addRow("%s empty", name.constData()) << command << u"empty"_s << 0ll << u"Файл пуст."_s;
+            QTest::addRow("%s picture", name.constData())
+                << command << u"picture"_s << 0ll << u"Это не файл теста Examora."_s;
+        }
         QTest::addRow("%s over the cap", name.constData())
             << command << u"zeros"_s << (results ? 256 * MiB : 1024 * MiB) + 1
             << (results ? u"а файл результатов может занимать не больше"_s
@@ -503,6 +509,10 @@ void TestCli::whatIsNoFileToRead()
         QVERIFY(QDir().mkdir(input));
     } else if (make == u"pipe"_s) {
         QVERIFY(TestFiles::MakePipe(input));
+    } else if (make == u"empty"_s) {
+        QVERIFY(TestFiles::WriteAll(input, QByteArray()));
+    } else if (make == u"picture"_s) {
+        QVERIFY(TestFiles::WriteAll(input, TestImages::Encode(QImage(2, 2, QImage::Format_RGB32), "png")));
     } else {
         QVERIFY(TestFiles::MakeSparse(input, size));
     }
@@ -513,7 +523,8 @@ void TestCli::whatIsNoFileToRead()
     const TRun run = RunCli(arguments);
     QCOMPARE(run.ExitCode, 1);
     QVERIFY(run.Out.isEmpty());
-    QVERIFY2(run.Err.contains(input) && run.Err.contains(message), qPrintable(run.Err));
+    QVERIFY2(run.Err.contains(message), qPrintable(run.Err));
+    QCOMPARE(run.Err.count(input), 1); // the path is said once
     QVERIFY(!QFile::exists(output));
 }
 

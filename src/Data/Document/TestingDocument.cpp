@@ -129,10 +129,18 @@ void WriteDocument(const TTest &ATest, const TByteSink &ASink)
 // ---- reading --------------------------------------------------------------------------
 
 // Teachers' tests with photos reach 200 MB; a test file of over 1 GB is taken for something else.
-const TJsonFileRules TestFileRules{
-    QStringLiteral("файл теста"), qint64(1) << 30, false,
-    DamagedMessage(
-        QStringLiteral("«%1» не является файлом теста, текст JSON в нём должен начинаться с «{»"))};
+const QString NotATestMessage = QStringLiteral("Это не файл теста Examora.");
+const TJsonFileRules TestFileRules{QStringLiteral("файл теста"), qint64(1) << 30, false, NotATestMessage,
+                                   QStringLiteral("Файл пуст.")};
+
+// A JSON object with none of a test document's members is some other program's file.
+bool HasTestMember(const QJsonObject &ADocument)
+{
+    for (const char *key : {"title", "id", "uploaded", "needUpdate", "shuffle", "maxqsts", "test"})
+        if (ADocument.contains(QLatin1String(key)))
+            return true;
+    return false;
+}
 
 QString SyntaxMessage(qsizetype AOffset)
 {
@@ -338,7 +346,7 @@ void TTest::ReadDocument(const QString &AText)
     ReadDocumentUtf8(AText.toUtf8());
 }
 
-void TTest::ReadDocumentUtf8(QByteArray AUtf8)
+void TTest::ReadDocumentUtf8(QByteArray AUtf8, bool AWholeFile)
 {
     ClearTest();
     // The parser gets the document without its pictures' text, which is the bulk of it.
@@ -355,6 +363,8 @@ void TTest::ReadDocumentUtf8(QByteArray AUtf8)
             throw;
         }
         scan.Rest = QByteArray();
+        if (AWholeFile && !HasTestMember(document))
+            throw EDataError(NotATestMessage);
 
         SetIfPresent(JsonRead::String(document, QLatin1String("title")), FTitle);
         SetIfPresent(JsonRead::String(document, QLatin1String("id")), FID);
@@ -383,7 +393,7 @@ bool TTest::LoadFromFile(const QString &AFileName)
     std::optional<TJsonFileText> text = ReadJsonFile(AFileName, TestFileRules);
     if (!text)
         return false;
-    ReadDocumentUtf8(std::move(text->Bytes));
+    ReadDocumentUtf8(std::move(text->Bytes), true);
     return true;
 }
 

@@ -249,8 +249,11 @@ std::optional<TJsonFileText> ReadJsonFile(const QString &AFileName, const TJsonF
     const qsizetype unitSize = text.Encoding == QStringConverter::Utf8 ? 1 : 2;
     while (head.Has(unitSize) && IsJsonWhitespace(head.Unit(text.Encoding)))
         head.Advance(unitSize);
+    if (!head.Has(unitSize) && !ARules.EmptyMessage.isEmpty())
+        throw EDataError(ARules.EmptyMessage);
     if (!head.Has(unitSize) || head.Unit(text.Encoding) != u'{')
-        throw EDataError(ARules.NotJsonMessage.arg(Native(AFileName)));
+        throw EDataError(ARules.NotJsonMessage.contains(u"%1"_s) ? ARules.NotJsonMessage.arg(Native(AFileName))
+                                                                 : ARules.NotJsonMessage);
 
     text.Bytes = ReadBody(file, head, AFileName, ARules);
     return text;

@@ -30,7 +30,8 @@ struct TJsonFileRules
     QString Kind;            // how messages name such a file, e.g. "файл теста"
     qint64 MaxSize = 0;      // the largest accepted file, in bytes
     bool Utf16Marks = false; // UTF-16 LE and BE byte-order marks besides the UTF-8 one
-    QString NotJsonMessage;  // the refusal of a text that does not begin with '{'; %1 is the file
+    QString NotJsonMessage;  // the refusal of a text that does not begin with '{'; %1, if any, is the file
+    QString EmptyMessage;    // the refusal of a file with no text at all; none: NotJsonMessage
 };
 
 // A file's text from its opening '{' on, in the encoding its byte-order mark names; the mark

@@ -145,7 +145,9 @@ public:
 
 private:
     void ReadDocument(const QString &AText); // throws EDataError
-    void ReadDocumentUtf8(QByteArray AUtf8); // the same on UTF-8 bytes, which it frees early
+    // The same on UTF-8 bytes, which it frees early. AWholeFile: the bytes are a file that has to
+    // be a test document, so an object with none of its members is refused.
+    void ReadDocumentUtf8(QByteArray AUtf8, bool AWholeFile = false);
 
     int FCurrentQuestion = -1;
     QString FTitle;

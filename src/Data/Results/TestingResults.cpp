@@ -135,7 +135,7 @@ void SortNewestFirst(TTestResults &AResults)
 // year's results stay far below 256 MB.
 const TJsonFileRules ResultsFileRules{
     u"файл результатов"_s, qint64(256) << 20, true,
-    u"«%1» не является файлом результатов: текст JSON в нём должен начинаться с «{»"_s};
+    u"«%1» не является файлом результатов: текст JSON в нём должен начинаться с «{»"_s, QString()};
 
 } // namespace
 

@@ -110,7 +110,7 @@ QList<TRecovery::TLeftover> TRecovery::TakeLeftovers() const
             continue; // its editor is still running, or another one is taking it over
         TLeftover leftover{document.filePath(), QString(), QString(), lock};
         try {
-            const TJsonFileRules rules{u"заметка восстановления"_s, 1 << 20, false, QString()};
+            const TJsonFileRules rules{u"заметка восстановления"_s, 1 << 20, false, QString(), QString()};
             if (const auto text = ReadJsonFile(folder.filePath(slot + NoteSuffix), rules)) {
                 const QJsonObject note = JsonRead::ParseObject(text->Bytes);
                 leftover.FileName = note.value(u"file"_s).toString();
