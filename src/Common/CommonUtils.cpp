@@ -10,6 +10,7 @@
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
+#include <QProcess>
 #include <QScreen>
 #include <QScrollBar>
 #include <QToolButton>
@@ -90,6 +91,57 @@ bool ShellExecuteFile(const QString &AFile)
 {
     Q_ASSERT_X(!AFile.isEmpty(), "ShellExecuteFile", "empty file name");
     return QDesktopServices::openUrl(ShellUrl(AFile));
+}
+
+namespace {
+
+QString &ShellOpener()
+{
+    static QString opener;
+    return opener;
+}
+
+} // namespace
+
+void SetShellOpener(const QString &AProgram)
+{
+    ShellOpener() = AProgram;
+}
+
+void ShellOpenFile(const QString &AFile, QObject *AContext, const std::function<void()> &AFailed)
+{
+    Q_ASSERT_X(!AFile.isEmpty(), "ShellOpenFile", "empty file name");
+    QString opener = ShellOpener();
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    if (opener.isEmpty())
+        opener = QStringLiteral("xdg-open");
+#endif
+    // Elsewhere the desktop's own call answers at once.
+    if (opener.isEmpty()) {
+        if (!ShellExecuteFile(AFile))
+            AFailed();
+        return;
+    }
+    // The desktop's request returns before the opener knows whether any program takes the
+    // file: only the opener's exit code tells.
+    auto *process = new QProcess(AContext);
+    process->setProgram(opener);
+    process->setArguments({AFile});
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    QObject::connect(process, &QProcess::finished, AContext,
+                     [process, AFailed](int AExitCode, QProcess::ExitStatus AStatus) {
+                         process->deleteLater();
+                         if (AStatus != QProcess::NormalExit || AExitCode != 0)
+                             AFailed();
+                     });
+    QObject::connect(process, &QProcess::errorOccurred, AContext, [process, AFailed](QProcess::ProcessError AError) {
+        if (AError != QProcess::FailedToStart)
+            return; // a crash ends in finished() as well
+        process->deleteLater();
+        AFailed();
+    });
+    process->start();
 }
 
 QScrollBar *FindScrollBar(QAbstractScrollArea *AListView)

@@ -3,10 +3,12 @@
 // Screen scale, scale-aware icons from the program's resources, the shell, list scroll bars.
 
 #include <QString>
+#include <functional>
 
 class QAbstractScrollArea;
 class QIcon;
 class QImage;
+class QObject;
 class QScrollBar;
 class QToolButton;
 class QWidget;
@@ -36,6 +38,12 @@ QIcon IconFromImage(const QImage &AImage);
 // Opens a file or a link ("mailto:...", "https://...") with the program the desktop has for it.
 // True when the desktop accepted the request. AFile must not be empty.
 bool ShellExecuteFile(const QString &AFile);
+// Opens the local file AFile the same way, in the background, and learns how the opener fared:
+// AFailed runs on AContext's thread, while AContext lives, when the desktop could not open it
+// (no program for the file's type, the opener failed). On Linux the opener is xdg-open.
+void ShellOpenFile(const QString &AFile, QObject *AContext, const std::function<void()> &AFailed);
+// Test seam: the program ShellOpenFile runs with the file as its one argument; empty: the default.
+void SetShellOpener(const QString &AProgram);
 
 // A file the program ships, such as the manual: beside the executable in AAppDir (a build or a
 // portable copy), else in the installed share folder (AAppDir/../share/examora). Empty when

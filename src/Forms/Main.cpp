@@ -285,8 +285,8 @@ void TfmMain::actHelpExecute()
     const QString manual = LocateProgramFile(QCoreApplication::applicationDirPath(), MainTexts::HelpFileName);
     if (manual.isEmpty())
         Dialogs::ShowError(this, MainTexts::HelpNotFound);
-    else if (!ShellExecuteFile(manual))
-        Dialogs::ShowError(this, MainTexts::HelpOpenFailed);
+    else
+        ShellOpenFile(manual, this, [this] { Dialogs::ShowError(this, MainTexts::HelpOpenFailed); });
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -17,6 +17,7 @@
 #include <QPainter>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -112,6 +113,8 @@ private slots:
     void shellExecuteFile_data();
     void shellExecuteFile();
     void shellExecuteWithoutHandler();
+    void shellOpenLearnsTheOutcome_data();
+    void shellOpenLearnsTheOutcome();
 
     void errorInEventIsReported_data();
     void errorInEventIsReported();
@@ -400,6 +403,30 @@ void tst_CommonUtils::shellExecuteFile()
     QDesktopServices::unsetUrlHandler(scheme);
     QVERIFY(accepted);
     QCOMPARE(catcher.Urls, QList<QUrl>{opened});
+}
+
+void tst_CommonUtils::shellOpenLearnsTheOutcome_data()
+{
+    QTest::addColumn<QString>("opener");
+    QTest::addColumn<bool>("failed");
+    QTest::newRow("opened") << QStringLiteral("true") << false;
+    QTest::newRow("no program for the type") << QStringLiteral("false") << true;
+    QTest::newRow("no opener at all") << QStringLiteral("examora-no-such-opener") << true;
+}
+
+void tst_CommonUtils::shellOpenLearnsTheOutcome()
+{
+    QFETCH(QString, opener);
+    QFETCH(bool, failed);
+    SetShellOpener(opener);
+    const auto reset = qScopeGuard([] { SetShellOpener(QString()); });
+    QObject context;
+    int failures = 0;
+    ShellOpenFile(QStringLiteral("/tmp/Manual.pdf"), &context, [&failures] { ++failures; });
+    // The outcome arrives later, from the event loop; the opener is gone once it has come.
+    QTRY_VERIFY(context.findChildren<QProcess *>().isEmpty());
+    QTest::qWait(20);
+    QCOMPARE(failures, failed ? 1 : 0);
 }
 
 void tst_CommonUtils::shellExecuteWithoutHandler()
