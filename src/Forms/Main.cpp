@@ -6,6 +6,7 @@
 #include "Common/TextFieldKeys.h"
 #include "Common/UiGuards.h"
 #include "Data/Files/DataError.h"
+#include "Data/Files/TextFile.h"
 #include "Data/State/Consts.h"
 #include "Forms/About.h"
 #include "Forms/MainTexts.h"
@@ -382,8 +383,10 @@ void TfmMain::ClearDocument()
 
 void TfmMain::OpenTest(const QString &AFileName)
 {
+    // One file, one name: the same test typed two ways must not show twice.
+    const QString fileName = CleanAbsolutePath(AFileName);
     bool exists = false;
-    auto loaded = ReadTest(AFileName, MainTexts::OpenFailed, &exists);
+    auto loaded = ReadTest(fileName, MainTexts::OpenFailed, &exists);
     if (!loaded)
         return; // the document, the view and the recent files stay as they were
 
@@ -394,10 +397,10 @@ void TfmMain::OpenTest(const QString &AFileName)
         FTest->Assign(*loaded);
         loaded.reset(); // the pictures now live in FTest only
         ShowEditor();
-        FSettings->RememberFile(AFileName, FTest->Title());
+        FSettings->RememberFile(fileName, FTest->Title());
         UpdateFramesFromTest();
         tcTabs->setCurrentIndex(0);
-        SetFileName(AFileName, false);
+        SetFileName(fileName, false);
     } else {
         FSettings->ForgetFile(AFileName);
     }

@@ -2,6 +2,7 @@
 #include "Data/State/Settings.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -54,6 +55,7 @@ private slots:
     void olderBadFolderStopsTheSave();
     void saveFailsQuietly();
     void searchesCompareWholePathsExactly();
+    void rememberedPathsAreAbsoluteAndClean();
     void fileItemFromJson();
 
 private:
@@ -308,6 +310,36 @@ void TestSettings::searchesCompareWholePathsExactly()
     QVERIFY(settings.ContainsFile(u"/t/./тест.qzt"_s));
     QVERIFY(!settings.ContainsFile(u"/T/Тест.qzt"_s));
     QVERIFY(!settings.ContainsFile(QString()));
+}
+
+void TestSettings::rememberedPathsAreAbsoluteAndClean()
+{
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(FDir.path()));
+    const auto back = qScopeGuard([&previous] { QDir::setCurrent(previous); });
+    const QString absolute = QDir(FDir.path()).filePath(u"files/geo.qzt"_s);
+
+    // An older list may hold a relative name; it is read as it stands.
+    const QString fileName = FDir.filePath(u"relative.dat"_s);
+    QVERIFY(TestFiles::WriteAll(fileName, R"({"recent":[{"file":"files/geo.qzt","title":"Старый"}]})"));
+    TSettings settings(fileName);
+    QVERIFY(settings.LoadFromFile());
+    QCOMPARE(settings[0]->File(), u"files/geo.qzt"_s);
+
+    // The same file typed another way takes that entry's place, under its one clean name.
+    settings.RememberFile(u"./files/../files/geo.qzt"_s, u"География"_s);
+    QCOMPARE(settings.Count(), 2);
+    QCOMPARE(settings[0]->File(), absolute);
+    settings.RememberFile(u"files/geo.qzt"_s, u"География"_s);
+    QCOMPARE(settings.Count(), 1);
+    QCOMPARE(settings[0]->File(), absolute);
+    settings.RememberFile(absolute, u"География"_s);
+    QCOMPARE(settings.Count(), 1);
+
+    // Forgetting finds it under either name.
+    settings.Add(std::make_unique<TFileItem>(u"files/geo.qzt"_s, u"Старый"_s));
+    settings.ForgetFile(u"files/geo.qzt"_s);
+    QCOMPARE(settings.Count(), 0);
 }
 
 void TestSettings::fileItemFromJson()

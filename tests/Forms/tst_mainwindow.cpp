@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QListView>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
@@ -94,6 +95,7 @@ private slots:
     void recentFilesPersist();
     void commandLine_data();
     void commandLine();
+    void relativePathIsRememberedAbsolute();
     void newKeepsShuffleFlag();
     void helpWithoutManual();
     void buildSaveAndReadBack();
@@ -564,6 +566,25 @@ void TestMainWindow::commandLine()
         QCOMPARE(FWindow->windowTitle(), title);
         QVERIFY(Kit::Control(*FWindow, "rctStartup")->isVisible());
     }
+}
+
+void TestMainWindow::relativePathIsRememberedAbsolute()
+{
+    QVERIFY(QDir().mkpath(Path("sub")));
+    QVERIFY(Kit::WriteSimpleTest(Path("sub/t.qzt"), "T", "t", 1));
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(FDir->path()));
+    const auto back = qScopeGuard([&previous] { QDir::setCurrent(previous); });
+
+    FWindow.reset();
+    FWindow = Kit::ShowWindow({QStringLiteral("sub/t.qzt")});
+    QTRY_COMPARE(FWindow->windowTitle(), QStringLiteral("Examora - t.qzt"));
+    FWindow.reset(); // quitting saves the list
+
+    TSettings settings(TSettings::DefaultFileName());
+    QVERIFY(settings.LoadFromFile());
+    QCOMPARE(settings.Count(), 1);
+    QCOMPARE(settings[0]->File(), QDir::cleanPath(Path("sub/t.qzt")));
 }
 
 void TestMainWindow::newKeepsShuffleFlag()

@@ -202,6 +202,11 @@ QByteArray ReadBody(QFile &AFile, const THead &AHead, const QString &AFileName, 
 
 } // namespace
 
+QString CleanAbsolutePath(const QString &AFileName)
+{
+    return AFileName.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(AFileName).absoluteFilePath());
+}
+
 QString NotAnOrdinaryFileReason(const QString &AFileName)
 {
     const QFileInfo info(AFileName);

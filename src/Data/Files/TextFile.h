@@ -22,6 +22,10 @@ inline QByteArrayView WithoutUtf8Bom(QByteArrayView ABytes)
 // for a writer, so readers ask this before they open anything.
 QString NotAnOrdinaryFileReason(const QString &AFileName);
 
+// AFileName made absolute (against the current folder) and clean ("a/./b/../c" is "a/c"), so that
+// one file has one name wherever it was typed. Empty stays empty.
+QString CleanAbsolutePath(const QString &AFileName);
+
 // ---- reading ----------------------------------------------------------------------------------
 
 // What the reader of one kind of file accepts.

@@ -67,13 +67,15 @@ int TSettings::IndexOfFile(const QString &AFileName) const
 void TSettings::RememberFile(const QString &AFileName, const QString &ATitle)
 {
     ForgetFile(AFileName);
-    Insert(0, std::make_unique<TFileItem>(AFileName, ATitle));
+    Insert(0, std::make_unique<TFileItem>(CleanAbsolutePath(AFileName), ATitle));
 }
 
 void TSettings::ForgetFile(const QString &AFileName)
 {
-    if (const int index = IndexOfFile(AFileName); index >= 0)
-        Delete(index);
+    // The name as given, which may be an older list's relative one, and the file's clean name.
+    for (const QString &name : {AFileName, CleanAbsolutePath(AFileName)})
+        if (const int index = IndexOfFile(name); index >= 0)
+            Delete(index);
 }
 
 bool TSettings::LoadFromFile()

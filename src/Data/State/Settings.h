@@ -36,9 +36,10 @@ public:
 
     bool ContainsFile(const QString &AFileName) const { return IndexOfFile(AFileName) >= 0; }
     int IndexOfFile(const QString &AFileName) const;
-    // Puts AFileName first in the list, once, with ATitle.
+    // Puts AFileName, made absolute and clean, first in the list, once, with ATitle.
     void RememberFile(const QString &AFileName, const QString &ATitle);
-    // Takes AFileName out of the list; nothing when it is not there.
+    // Takes AFileName out of the list, as given and made absolute and clean; nothing when it is
+    // not there.
     void ForgetFile(const QString &AFileName);
     // false when the file is missing or cannot be read; an unreadable one is moved aside to
     // "<file>.bad" (replacing an older one) by the next SaveToFile.
