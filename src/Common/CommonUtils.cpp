@@ -135,12 +135,13 @@ void ShellOpenFile(const QString &AFile, QObject *AContext, const std::function<
                          if (AStatus != QProcess::NormalExit || AExitCode != 0)
                              AFailed();
                      });
-    QObject::connect(process, &QProcess::errorOccurred, AContext, [process, AFailed](QProcess::ProcessError AError) {
-        if (AError != QProcess::FailedToStart)
-            return; // a crash ends in finished() as well
-        process->deleteLater();
-        AFailed();
-    });
+    QObject::connect(process, &QProcess::errorOccurred, AContext,
+                     [process, AFailed](QProcess::ProcessError AError) {
+                         if (AError != QProcess::FailedToStart)
+                             return; // a crash ends in finished() as well
+                         process->deleteLater();
+                         AFailed();
+                     });
     process->start();
 }
 

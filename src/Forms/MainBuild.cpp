@@ -110,7 +110,7 @@ void TfmMain::CreateActions()
     actResults = CreateAction("actResults", "Tools", QStringLiteral("Ре&зультаты"),
                               QKeySequence(Qt::CTRL | Qt::Key_R), "RESULTS_16", &TfmMain::actResultsExecute);
     // Where the database is: the upload and results windows need it, so it is always at hand.
-    actServerSettings = CreateAction("actServerSettings", "Tools", QStringLiteral("Настройки сервера…"), {}, "",
+    actServerSettings = CreateAction("actServerSettings", "Tools", QStringLiteral("&Настройки сервера…"), {}, "",
                                      &TfmMain::actServerSettingsExecute);
     actHelp = CreateAction("actHelp", "Help", QStringLiteral("По&мощь"), QKeySequence(Qt::Key_F1), "HELP_16",
                            &TfmMain::actHelpExecute);

@@ -60,13 +60,13 @@ QPushButton *CreateButton(QWidget *AParent, const char *AName, const QString &AT
 
 } // namespace
 
-TfmServerSettings::TfmServerSettings(QWidget *AOwner) : QDialog(AOwner)
+TfmServerSettings::TfmServerSettings(QWidget *AOwner)
+    : QDialog(AOwner), FFileSettings(TDatabaseSettings::LoadFromFile())
 {
     setObjectName(QStringLiteral("fmServerSettings"));
     setWindowTitle(Texts::Caption);
     CreateControls();
-    // The file's values: what this dialog edits, whatever the environment says now.
-    ShowSettings(TDatabaseSettings::LoadFromFile());
+    ShowSettings(FFileSettings);
 
     const QStringList variables = OverridingVariables();
     lbEnvironment->setText((variables.size() == 1 ? Texts::EnvironmentOne : Texts::EnvironmentMany)
@@ -138,11 +138,25 @@ void TfmServerSettings::CreateControls()
     connect(btnCancel, &QPushButton::clicked, this, &TfmServerSettings::reject);
 }
 
+QLineEdit *TfmServerSettings::FieldOf(const char *AVariable) const
+{
+    const QLatin1String name(AVariable);
+    if (name == QLatin1String(EnvironmentVariables[0]))
+        return edDatabaseUrl;
+    return name == QLatin1String(EnvironmentVariables[1]) ? edSecret : edLinkPrefix;
+}
+
 void TfmServerSettings::ShowSettings(const TDatabaseSettings &ASettings)
 {
     edDatabaseUrl->setText(ASettings.DatabaseUrl());
     edSecret->setText(ASettings.Secret());
     edLinkPrefix->setText(ASettings.LinkPrefix());
+    // What is in force: a variable's value wins over the file's and cannot be edited here.
+    for (const QString &variable : OverridingVariables()) {
+        QLineEdit *edit = FieldOf(qPrintable(variable));
+        edit->setText(qEnvironmentVariable(qPrintable(variable)));
+        edit->setReadOnly(true);
+    }
     // A long value shows its beginning, where an address is read from.
     for (QLineEdit *edit : {edDatabaseUrl, edSecret, edLinkPrefix})
         edit->setCursorPosition(0);
@@ -160,14 +174,20 @@ bool TfmServerSettings::Check(QLineEdit *AEdit, bool AValid, const QString &AMes
 
 void TfmServerSettings::accept()
 {
-    // Blanks around a pasted address are no part of it.
-    const QString url = edDatabaseUrl->text().trimmed();
-    const QString prefix = edLinkPrefix->text().trimmed();
-    if (!Check(edDatabaseUrl, TDatabaseSettings::IsValidDatabaseUrl(url), Texts::BadDatabaseUrl) ||
-        !Check(edSecret, !edSecret->text().trimmed().isEmpty(), Texts::NoSecret) ||
-        !Check(edLinkPrefix, TDatabaseSettings::IsValidLinkPrefix(prefix), Texts::BadLinkPrefix))
+    // Blanks around a pasted address are no part of it. A field a variable overrides is not the
+    // user's to change: the file keeps its own value there.
+    const QString url =
+        edDatabaseUrl->isReadOnly() ? FFileSettings.DatabaseUrl() : edDatabaseUrl->text().trimmed();
+    const QString secret = edSecret->isReadOnly() ? FFileSettings.Secret() : edSecret->text();
+    const QString prefix =
+        edLinkPrefix->isReadOnly() ? FFileSettings.LinkPrefix() : edLinkPrefix->text().trimmed();
+    if (!Check(edDatabaseUrl, edDatabaseUrl->isReadOnly() || TDatabaseSettings::IsValidDatabaseUrl(url),
+               Texts::BadDatabaseUrl) ||
+        !Check(edSecret, edSecret->isReadOnly() || !secret.trimmed().isEmpty(), Texts::NoSecret) ||
+        !Check(edLinkPrefix, edLinkPrefix->isReadOnly() || TDatabaseSettings::IsValidLinkPrefix(prefix),
+               Texts::BadLinkPrefix))
         return;
-    if (!TDatabaseSettings::SaveToFile(TDatabaseSettings(url, edSecret->text(), prefix))) {
+    if (!TDatabaseSettings::SaveToFile(TDatabaseSettings(url, secret, prefix))) {
         Dialogs::ShowError(this,
                            Texts::WriteFailed.arg(QDir::toNativeSeparators(TDatabaseSettings::FileName())));
         return;

@@ -1,8 +1,10 @@
 #pragma once
 
 // The server settings dialog: the database address, its secret and the access-link prefix as the
-// user's configuration file keeps them. Environment variables may override the file at run time;
-// the dialog says which do, never what they hold.
+// user's configuration file keeps them. Environment variables may override the file at run time:
+// such a field shows the value in force, read-only (the secret masked), and the file keeps its own.
+
+#include "Data/Cloud/DatabaseSettings.h"
 
 #include <QDialog>
 #include <QStringList>
@@ -10,7 +12,6 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class TDatabaseSettings;
 
 class TfmServerSettings : public QDialog
 {
@@ -27,11 +28,16 @@ protected:
 
 private:
     void CreateControls();
+    // Fields that a variable overrides keep showing the variable's value.
     void ShowSettings(const TDatabaseSettings &ASettings);
+    // The edit of AVariable's field.
+    QLineEdit *FieldOf(const char *AVariable) const;
     // false after telling the user what is wrong with AEdit's value.
     bool Check(QLineEdit *AEdit, bool AValid, const QString &AMessage);
     void btnDefaultsClick();
 
+    // What the configuration file holds: written back for the fields a variable overrides.
+    const TDatabaseSettings FFileSettings;
     QLineEdit *edDatabaseUrl = nullptr;
     QLineEdit *edSecret = nullptr;
     QLineEdit *edLinkPrefix = nullptr;

@@ -164,7 +164,7 @@ void TestTextFile::readJsonFile()
         QVERIFY(MakeSparse(fileName, size));
         break;
     }
-    const TJsonFileRules rules{u"файл теста"_s, maxSize, utf16, u"«%1» — не JSON"_s};
+    const TJsonFileRules rules{u"файл теста"_s, maxSize, utf16, u"«%1» — не JSON"_s, QString()};
 
     try {
         const std::optional<TJsonFileText> read = ReadJsonFile(fileName, rules);

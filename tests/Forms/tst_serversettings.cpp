@@ -79,6 +79,8 @@ private slots:
     void failedWrite();
     void environmentNote_data();
     void environmentNote();
+    void overriddenFieldsShowWhatIsInForce_data();
+    void overriddenFieldsShowWhatIsInForce();
 
 private:
     QTemporaryDir FDir;
@@ -111,8 +113,6 @@ void TestServerSettings::cleanup()
 
 void TestServerSettings::showsTheFile()
 {
-    // The environment replaces the values at run time, not what the dialog edits.
-    qputenv("EXAMORA_DATABASE_URL", "http://127.0.0.1:9000");
     const auto form = ShowDialog();
     QCOMPARE(form->windowTitle(), u"Настройки сервера"_s);
     QCOMPARE(Edit(*form, "edDatabaseUrl")->text(), Stored.DatabaseUrl());
@@ -271,6 +271,42 @@ void TestServerSettings::environmentNote()
         QVERIFY(!any->text().contains(u"Env-secret-value"_s) && !any->text().contains(u"env.example"_s));
     // The note is not cut: the fixed height makes room for it.
     QVERIFY(!label->isVisible() || label->geometry().bottom() < Control<QPushButton>(*form, "btnOk")->y());
+}
+
+void TestServerSettings::overriddenFieldsShowWhatIsInForce_data()
+{
+    QTest::addColumn<QString>("variable");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("database") << u"EXAMORA_DATABASE_URL"_s << u"edDatabaseUrl"_s << u"http://127.0.0.1:9000"_s;
+    QTest::newRow("secret") << u"EXAMORA_DATABASE_SECRET"_s << u"edSecret"_s << u"Env-secret-value"_s;
+    QTest::newRow("link prefix") << u"EXAMORA_LINK_PREFIX"_s << u"edLinkPrefix"_s << u"https://env.example/t/"_s;
+}
+
+void TestServerSettings::overriddenFieldsShowWhatIsInForce()
+{
+    QFETCH(QString, variable);
+    QFETCH(QString, field);
+    QFETCH(QString, value);
+    qputenv(qPrintable(variable), value.toUtf8());
+    const auto form = ShowDialog();
+    QLineEdit *overridden = Edit(*form, qPrintable(field));
+    QCOMPARE(overridden->text(), value);
+    QVERIFY(overridden->isReadOnly());
+    QCOMPARE(Edit(*form, "edSecret")->echoMode(), QLineEdit::Password);
+    for (const char *other : {"edDatabaseUrl", "edSecret", "edLinkPrefix"})
+        QCOMPARE(Edit(*form, other)->isReadOnly(), field == QLatin1String(other));
+
+    // The defaults leave the variable's value in place; OK keeps the file's own value there.
+    Click(*form, "btnDefaults");
+    QCOMPARE(overridden->text(), value);
+    Click(*form, "btnOk");
+    QCOMPARE(form->result(), int(QDialog::Accepted));
+    const TDatabaseSettings written = TDatabaseSettings::LoadFromFile();
+    const TDatabaseSettings defaults = TDatabaseSettings::Defaults();
+    QCOMPARE(written.DatabaseUrl(), field == u"edDatabaseUrl"_s ? Stored.DatabaseUrl() : defaults.DatabaseUrl());
+    QCOMPARE(written.Secret(), field == u"edSecret"_s ? Stored.Secret() : defaults.Secret());
+    QCOMPARE(written.LinkPrefix(), field == u"edLinkPrefix"_s ? Stored.LinkPrefix() : defaults.LinkPrefix());
 }
 
 QTEST_MAIN(TestServerSettings)

@@ -30,7 +30,6 @@
 
 namespace {
 
-
 QString DamagedMessage(const QString &AReason)
 {
     return QStringLiteral("Данные теста повреждены: %1.").arg(AReason);

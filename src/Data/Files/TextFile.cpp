@@ -257,8 +257,9 @@ std::optional<TJsonFileText> ReadJsonFile(const QString &AFileName, const TJsonF
     if (!head.Has(unitSize) && !ARules.EmptyMessage.isEmpty())
         throw EDataError(ARules.EmptyMessage);
     if (!head.Has(unitSize) || head.Unit(text.Encoding) != u'{')
-        throw EDataError(ARules.NotJsonMessage.contains(u"%1"_s) ? ARules.NotJsonMessage.arg(Native(AFileName))
-                                                                 : ARules.NotJsonMessage);
+        throw EDataError(ARules.NotJsonMessage.contains(u"%1"_s)
+                             ? ARules.NotJsonMessage.arg(Native(AFileName))
+                             : ARules.NotJsonMessage);
 
     text.Bytes = ReadBody(file, head, AFileName, ARules);
     return text;

@@ -35,7 +35,8 @@ std::unique_ptr<TFileItem> ItemFromObject(const QJsonObject &AObject)
 // Far more than any list of recent files needs.
 const TJsonFileRules SettingsFileRules{u"файл настроек"_s, qint64(4) << 20, false,
                                        u"«%1» не является файлом настроек: текст JSON в нём должен "
-                                       u"начинаться с «{»"_s, QString()};
+                                       u"начинаться с «{»"_s,
+                                       QString()};
 
 } // namespace
 
