@@ -433,13 +433,13 @@ int RunPdf(const TArguments &AArguments)
     TTest test;
     LoadTest(test, AArguments.Files[0]);
     const QString header = AArguments.Values.value(u"--header"_s, test.Title());
-    const bool withTable = table == u"inline"_s;
+    const TestHtml::TOptions options{.WithTable = table == u"inline"_s};
     QString html;
     if (variants > 0) {
-        html = TestHtml::GetVariantsHtml(test, header, variants, withTable, seed);
+        html = TestHtml::GetVariantsHtml(test, header, variants, options, seed);
     } else {
         ArrangeQuestions(test, AArguments, seed);
-        html = TestHtml::GetTestHtml(test, header, false, withTable);
+        html = TestHtml::GetTestHtml(test, header, options);
     }
     QString reason;
     if (!HtmlToPdf(html, AArguments.Files[1], &reason))
