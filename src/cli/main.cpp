@@ -5,6 +5,7 @@
 
 #include "Data/Cloud/AccessQrCode.h"
 #include "Data/Cloud/DatabaseSettings.h"
+#include "Data/Cloud/TestUpload.h"
 #include "Data/Cloud/TestingFirebase.h"
 #include "Data/Files/DataError.h"
 #include "Data/Files/TimeStamps.h"
@@ -571,8 +572,8 @@ void ExpectSuccess(const TOutcome &AOutcome, const QString &AWhat, const QString
     }
 }
 
-// What the upload dialog does: a new record for a test without an identifier, its own record
-// otherwise; then the file takes the identifier and the upload time, as the editor's test does.
+// The upload dialog's upload: a new record for a test without an identifier, its own record
+// otherwise; then the file takes the identifier and the upload time.
 int RunUpload(const TArguments &AArguments)
 {
     ExpectOptions(AArguments, {});
@@ -580,23 +581,20 @@ int RunUpload(const TArguments &AArguments)
     const QString fileName = AArguments.Files[0];
     TTest test;
     LoadTest(test, fileName);
-    const bool update = !test.ID().isEmpty();
-    if (update)
+    if (!test.ID().isEmpty())
         CheckKey(test.ID());
 
-    // The request sends a copy, as the dialog does, so the file keeps its own update flag.
+    // A copy is sent, so the file keeps its own update flag.
     TTest sent;
     sent.Assign(test);
     const TDatabaseSettings settings = TDatabaseSettings::Load();
-    TFirebaseTest client(settings.DatabaseUrl(), settings.Secret());
-    const TOutcome outcome = RunRequest(client, u"Загрузка"_s, [&client, &sent, update] {
-        return update ? client.Update(sent) : client.Upload(sent);
-    });
+    const std::unique_ptr<TFirebaseTest> client = settings.CreateClient();
+    const TOutcome outcome =
+        RunRequest(*client, u"Загрузка"_s, [&client, &sent] { return TestUpload::Start(*client, sent); });
     ExpectSuccess(outcome, u"не удалось загрузить тест «%1» на сервер"_s.arg(fileName),
                   u"сервер не вернул запись теста «%1»"_s.arg(fileName));
 
-    test.SetID(outcome.Data);
-    test.SetUploaded(NowOle());
+    TestUpload::Stamp(test, outcome.Data);
     QString reason;
     if (!test.SaveToFile(fileName, &reason))
         FailInput(
@@ -668,10 +666,9 @@ int RunDownload(const TArguments &AArguments)
     LoadTest(test, AArguments.Files[0]);
     ExpectServerID(test, AArguments.Files[0]);
 
-    const TDatabaseSettings settings = TDatabaseSettings::Load();
-    TFirebaseTest client(settings.DatabaseUrl(), settings.Secret());
-    const TOutcome outcome = RunRequest(client, u"Получение результатов"_s, [&client, &test] {
-        return client.Download(TFirebaseDownloadContentType::Results, test.ID());
+    const std::unique_ptr<TFirebaseTest> client = TDatabaseSettings::Load().CreateClient();
+    const TOutcome outcome = RunRequest(*client, u"Получение результатов"_s, [&client, &test] {
+        return client->Download(TFirebaseDownloadContentType::Results, test.ID());
     });
     ExpectSuccess(outcome, u"не удалось получить результаты теста с сервера"_s,
                   u"Результаты выполнения теста не найдены"_s);
