@@ -41,7 +41,7 @@ double Measure(const char *AName, int ARuns, const std::function<void()> &AWork)
 qsizetype Render(const TTest &ATest, int AKeystroke)
 {
     const QString header = u"Контрольная работа, вариант "_s + QString::number(AKeystroke);
-    return TestHtml::GetTestHtml(ATest, header, true, true).size();
+    return TestHtml::GetTestHtml(ATest, header, {.Zoom = true, .WithTable = true}).size();
 }
 
 } // namespace
@@ -84,8 +84,9 @@ int main(int argc, char **argv)
 
     // The preview names its pictures by address instead of embedding them.
     Measure("re-render for the preview (pictures by address)", Runs, [&] {
-        (void)TestHtml::GetTestHtml(opened, u"Контрольная "_s + QString::number(++keystroke), true, true,
-                                    [](const QImage &AImage) { return QString::number(AImage.cacheKey()); })
+        const auto address = [](const QImage &AImage) { return QString::number(AImage.cacheKey()); };
+        (void)TestHtml::GetTestHtml(opened, u"Контрольная "_s + QString::number(++keystroke),
+                                    {.Zoom = true, .WithTable = true, .PictureAddress = address})
             .size();
     });
 
@@ -93,9 +94,9 @@ int main(int argc, char **argv)
                                            [&] { Render(plain, ++keystroke); });
 
     Measure("answer table document", Runs,
-            [&] { (void)TestHtml::GetAnswersTableHtml(opened, u"Т"_s, true); });
+            [&] { (void)TestHtml::GetAnswersTableHtml(opened, u"Т"_s, TestHtml::TTableForm::Page); });
     Measure("10 shuffled variants with tables, without pictures", 1,
-            [&] { (void)TestHtml::GetVariantsHtml(plain, u"Т"_s, 10, true, 1u); });
+            [&] { (void)TestHtml::GetVariantsHtml(plain, u"Т"_s, 10, {.WithTable = true}, 1u); });
 
     std::printf("re-render with pictures: %.1f x the floor, %.0f x the test without pictures\n",
                 withPictures / floor, withPictures / std::max(withoutPictures, 1e-3));

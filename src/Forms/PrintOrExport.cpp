@@ -291,7 +291,9 @@ void TfmPrintOrExport::RenderPreview()
     RunInBackground<QString>(
         this,
         [test, header = TestHeader(), withTable = PreviewWithTable()] {
-            return TestHtml::GetTestHtml(*test, header, true, withTable, &THtmlPage::PictureAddress);
+            return TestHtml::GetTestHtml(
+                *test, header,
+                {.Zoom = true, .WithTable = withTable, .PictureAddress = &THtmlPage::PictureAddress});
         },
         [this](std::optional<QString> AHtml) {
             FPreviewBuilding = false;
@@ -403,7 +405,7 @@ void TfmPrintOrExport::Print()
     RunInBackground<QString>(
         this,
         [test = Snapshot(), header = TestHeader(), withTable = cbTable->isChecked()] {
-            return TestHtml::GetTestHtml(*test, header, false, withTable);
+            return TestHtml::GetTestHtml(*test, header, {.WithTable = withTable});
         },
         [this](std::optional<QString> AHtml) {
             if (!AHtml) {

@@ -234,8 +234,7 @@ void TfmResults::LoadPictures()
 
 void TfmResults::CreateClient()
 {
-    const TDatabaseSettings settings = TDatabaseSettings::Load();
-    FFirebase = std::make_unique<TFirebaseTest>(settings.DatabaseUrl(), settings.Secret());
+    FFirebase = TDatabaseSettings::Load().CreateClient();
     FFirebase->SetOnStart([this](TFirebaseTest *) { FirebaseStart(); });
     FFirebase->SetOnFinish(
         [this](TFirebaseTest *, TFirebaseTestResult AResult, const QString &AData) { FirebaseFinish(AResult, AData); });

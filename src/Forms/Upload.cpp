@@ -6,7 +6,7 @@
 #include "Common/Palette.h"
 #include "Data/Cloud/AccessQrCode.h"
 #include "Data/Cloud/DatabaseSettings.h"
-#include "Data/Files/TimeStamps.h"
+#include "Data/Cloud/TestUpload.h"
 #include "Forms/DialogFrame.h"
 #include "Forms/QrCodePanel.h"
 
@@ -187,8 +187,7 @@ QWidget *TfmUpload::CreateButtons()
 
 void TfmUpload::CreateUploader()
 {
-    const TDatabaseSettings settings = TDatabaseSettings::Load();
-    FUploader = std::make_unique<TFirebaseTest>(settings.DatabaseUrl(), settings.Secret());
+    FUploader = TDatabaseSettings::Load().CreateClient();
     FUploader->SetOnProgress(
         [this](TFirebaseTest *ASender, qint64 AStart, qint64 AEnd, qint64 ALength, qint64 ARead, qint64 ATime,
                bool &AAbort) { UploadEvent(ASender, AStart, AEnd, ALength, ARead, ATime, AAbort); });
@@ -249,7 +248,7 @@ void TfmUpload::btnUploadClick()
     btnUpload->setEnabled(false);
     pbProgress->setValue(0);
     FUploaded = false;
-    const bool started = FTest.ID().isEmpty() ? FUploader->Upload(FTest) : FUploader->Update(FTest);
+    const bool started = TestUpload::Start(*FUploader, FTest);
     // Refused before any request: the same as a request that failed, with the client's reason.
     if (!started)
         UploadFinish(FUploader.get(), TFirebaseTestResult::Error, QString());
@@ -296,8 +295,7 @@ void TfmUpload::UploadFinish(TFirebaseTest *, TFirebaseTestResult AResult, const
     btnCancelOrClose->setText(Texts::Close);
     btnCancelOrClose->setDefault(true);
     btnCancelOrClose->setFocus(Qt::OtherFocusReason);
-    FTest.SetID(AData);
-    FTest.SetUploaded(NowOle());
+    TestUpload::Stamp(FTest, AData);
     ShowQRCode(AccessQrCode::AccessLink(FLinkPrefix, FTest.ID()));
 }
 

@@ -125,6 +125,8 @@ std::map<int, QString> RightLettersInTable(const QString &AHtml)
 
 } // namespace
 
+Q_DECLARE_METATYPE(TestHtml::TTableForm)
+
 class TestTestHtml : public QObject
 {
     Q_OBJECT
@@ -175,7 +177,7 @@ void TestTestHtml::emptyTest()
     QFETCH(QString, header);
     QFETCH(QString, expected);
     const TTest test;
-    QCOMPARE(GetTestHtml(test, header, zoom, withTable), expected);
+    QCOMPARE(GetTestHtml(test, header, {.Zoom = zoom, .WithTable = withTable}), expected);
 }
 
 void TestTestHtml::questions_data()
@@ -216,7 +218,7 @@ void TestTestHtml::questions()
     QFETCH(QString, questions);
     QFETCH(QString, body);
     const auto test = Test(questions);
-    QCOMPARE(GetTestHtml(*test, QString(), false, false), Style + body + End);
+    QCOMPARE(GetTestHtml(*test, QString()), Style + body + End);
 }
 
 // A picture read from a test is shown by the very PNG bytes the file held, in the file's text form.
@@ -241,17 +243,18 @@ void TestTestHtml::pictureIsTheDocumentsPictureText()
                              uR"(" width="10%"/><b>1. С рисунком</b></p><br><div class="answers"></div>)"
                              uR"(<p align="justify"><b>2. Без</b></p><br><div class="answers">а) a</div>)"_s +
                              End;
-    QCOMPARE(GetTestHtml(*test, QString(), false, false), expected);
+    QCOMPARE(GetTestHtml(*test, QString()), expected);
     // Rendered again from what is remembered: the same text.
-    QCOMPARE(GetTestHtml(*test, QString(), false, false), expected);
+    QCOMPARE(GetTestHtml(*test, QString()), expected);
     QVERIFY(BitmapToBase64(QImage()).isEmpty());
 
     // By address, the same document but for the picture's src; questions without one ask nothing.
     int asked = 0;
-    const QString byAddress = GetTestHtml(*test, QString(), false, false, [&asked](const QImage &AImage) {
+    const auto address = [&asked](const QImage &AImage) {
         ++asked;
         return u"examora-page:/picture/%1"_s.arg(AImage.cacheKey());
-    });
+    };
+    const QString byAddress = GetTestHtml(*test, QString(), {.PictureAddress = address});
     QCOMPARE(asked, 1);
     QCOMPARE(byAddress,
              QString(expected).replace(u"data:image/png;base64,"_s + pictureText,
@@ -272,7 +275,7 @@ void TestTestHtml::changedPictureGetsNewText()
 void TestTestHtml::answersTable_data()
 {
     QTest::addColumn<QString>("questions");
-    QTest::addColumn<bool>("fullDocument");
+    QTest::addColumn<TTableForm>("form");
     QTest::addColumn<QString>("header");
     QTest::addColumn<QString>("expected");
 
@@ -281,33 +284,34 @@ void TestTestHtml::answersTable_data()
     const QString multi = Question(u"M"_s, {u"+1"_s, u"2"_s, u"+3"_s}, TAnswersType::Multi);
     const QString single = Question(u"S"_s, {u"+1"_s, u"2"_s, u"+3"_s, u"4"_s});
 
-    QTest::newRow("empty test") << QString() << false << u"Т"_s << TableStart + u"</table>"_s;
+    QTest::newRow("empty test") << QString() << TTableForm::Fragment << u"Т"_s << TableStart + u"</table>"_s;
     QTest::newRow("three questions: last row with two empty cells")
-        << multi + u',' + single + u',' + Question(u"none"_s, {u"a"_s, u"b"_s}) << false << QString()
+        << multi + u',' + single + u',' + Question(u"none"_s, {u"a"_s, u"b"_s}) << TTableForm::Fragment
+        << QString()
         << TableStart + Row(1, u"а, в"_s) + SecondCell(2, u"в"_s) + Row(3, QString()) +
                u"<td></td><td></td></tr></table>"_s;
     QStringList past(33, u"x"_s);
     past[0] = past[30] = past[31] = u"+x"_s;
     QTest::newRow("right answers past the 31st letter")
-        << Question(u"M"_s, past, TAnswersType::Multi) + u',' + Question(u"S"_s, past) << false << QString()
-        << TableStart + Row(1, u"а, я, "_s) + SecondCell(2, QString()) + u"</table>"_s;
+        << Question(u"M"_s, past, TAnswersType::Multi) + u',' + Question(u"S"_s, past) << TTableForm::Fragment
+        << QString() << TableStart + Row(1, u"а, я, "_s) + SecondCell(2, QString()) + u"</table>"_s;
     QTest::newRow("document with header")
-        << multi << true << u"Ответы\n7 «Б»"_s
+        << multi << TTableForm::Page << u"Ответы\n7 «Б»"_s
         << document + u"<p align=\"center\"><b>Ответы\n7 «Б»</b></p>"_s + TableStart + Row(1, u"а, в"_s) +
                u"<td></td><td></td></tr></table>"_s + End;
     QTest::newRow("document with empty header")
-        << single << true << QString()
+        << single << TTableForm::Page << QString()
         << document + TableStart + Row(1, u"в"_s) + u"<td></td><td></td></tr></table>"_s + End;
 }
 
 void TestTestHtml::answersTable()
 {
     QFETCH(QString, questions);
-    QFETCH(bool, fullDocument);
+    QFETCH(TTableForm, form);
     QFETCH(QString, header);
     QFETCH(QString, expected);
     const auto test = Test(questions);
-    QCOMPARE(GetAnswersTableHtml(*test, header, fullDocument), expected);
+    QCOMPARE(GetAnswersTableHtml(*test, header, form), expected);
 }
 
 void TestTestHtml::tableWithTheQuestions()
@@ -318,7 +322,7 @@ void TestTestHtml::tableWithTheQuestions()
         uR"(<p align="justify"><b>1. Q</b></p><br><div class="answers">а) a<br>б) b</div>)"
         uR"(<p class="right_answers"></p>)"_s +
         TableStart + Row(1, u"б"_s) + u"<td></td><td></td></tr></table>"_s + End;
-    QCOMPARE(GetTestHtml(*test, u"H"_s, true, true), expected);
+    QCOMPARE(GetTestHtml(*test, u"H"_s, {.Zoom = true, .WithTable = true}), expected);
 }
 
 void TestTestHtml::shuffledQuestionsAndTableAgree()
@@ -333,8 +337,8 @@ void TestTestHtml::shuffledQuestionsAndTableAgree()
     SharedRandom().seed(20240305);
     shuffled.ShuffleQuestions(true);
 
-    const QString html = GetTestHtml(shuffled, QString(), false, true);
-    QVERIFY(html != GetTestHtml(*original, QString(), false, true));
+    const QString html = GetTestHtml(shuffled, QString(), {.WithTable = true});
+    QVERIFY(html != GetTestHtml(*original, QString(), {.WithTable = true}));
     const std::map<int, QString> inQuestions = RightLettersInQuestions(html);
     QCOMPARE(inQuestions.size(), size_t(12));
     QCOMPARE(RightLettersInTable(html.mid(html.indexOf(u"<table"_s))), inQuestions);
@@ -353,10 +357,10 @@ void TestTestHtml::variantsDocument()
     const QString first = u"<p align=\"center\"><b>Контрольная<br>Вариант 1</b></p>"_s;
     const QString second = u"<p align=\"center\"><b>Контрольная<br>Вариант 2</b></p>"_s;
 
-    QCOMPARE(GetVariantsHtml(*test, u"Контрольная"_s, 2, true),
+    QCOMPARE(GetVariantsHtml(*test, u"Контрольная"_s, 2, {.WithTable = true}),
              TableStyle + first + question + pageBreak + first + table + pageBreak + second + question +
                  pageBreak + second + table + End);
-    QCOMPARE(GetVariantsHtml(*test, QString(), 2, false),
+    QCOMPARE(GetVariantsHtml(*test, QString(), 2, {}),
              TableStyle + u"<p align=\"center\"><b>Вариант 1</b></p>"_s + question + pageBreak +
                  u"<p align=\"center\"><b>Вариант 2</b></p>"_s + question + End);
 }
@@ -368,9 +372,10 @@ void TestTestHtml::variantsAreShuffledApartAndReproducible()
         questions << Question(u"q%1"_s.arg(i), {u"++a"_s, u"b"_s, u"c"_s, u"++d"_s}, TAnswersType::Multi);
     const auto test = Test(questions.join(u','));
 
-    const QString html = GetVariantsHtml(*test, u"Т"_s, 3, true, 7u);
-    QCOMPARE(GetVariantsHtml(*test, u"Т"_s, 3, true, 7u), html);
-    QVERIFY(GetVariantsHtml(*test, u"Т"_s, 3, true, 8u) != html);
+    const TOptions withTable{.WithTable = true};
+    const QString html = GetVariantsHtml(*test, u"Т"_s, 3, withTable, 7u);
+    QCOMPARE(GetVariantsHtml(*test, u"Т"_s, 3, withTable, 7u), html);
+    QVERIFY(GetVariantsHtml(*test, u"Т"_s, 3, withTable, 8u) != html);
 
     // Page by page: questions of a copy, then its table, each table agreeing with its copy.
     const QStringList pages = html.split(u"<p class=\"right_answers\"></p>"_s);
@@ -414,9 +419,9 @@ void TestTestHtml::exportWritesBothFiles()
     QVERIFY(ExportTestHtml(*test, u"Заголовок"_s, TAnswersTable::File, fileName));
 
     const QByteArray bom("\xEF\xBB\xBF");
-    QCOMPARE(TestFiles::ReadAll(fileName), bom + GetTestHtml(*test, u"Заголовок"_s, false, false).toUtf8());
+    QCOMPARE(TestFiles::ReadAll(fileName), bom + GetTestHtml(*test, u"Заголовок"_s).toUtf8());
     QCOMPARE(TestFiles::ReadAll(dir.filePath(u"Тест (ответы).html"_s)),
-             bom + GetAnswersTableHtml(*test, u"Заголовок"_s, true).toUtf8());
+             bom + GetAnswersTableHtml(*test, u"Заголовок"_s, TTableForm::Page).toUtf8());
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
 }
 

@@ -71,8 +71,9 @@ THtmlView *Preview(const TfmPrintOrExport &ADialog)
 // The zoomed document of the dialog's working order and header, with or without the table.
 QString PreviewHtml(const TfmPrintOrExport &ADialog, bool AWithTable)
 {
-    return TestHtml::GetTestHtml(ADialog.WorkingTest(), ADialog.TestHeader(), true, AWithTable,
-                                 &THtmlPage::PictureAddress);
+    return TestHtml::GetTestHtml(
+        ADialog.WorkingTest(), ADialog.TestHeader(),
+        {.Zoom = true, .WithTable = AWithTable, .PictureAddress = &THtmlPage::PictureAddress});
 }
 
 // True once the preview has loaded exactly what the dialog's state gives.
@@ -437,10 +438,11 @@ void tst_PrintOrExport::exportWritesFiles()
     const TTest &written = dialog->WorkingTest();
     const bool inline_ = table && !asFile;
     QCOMPARE(ReadAll(dir.filePath(questionsFile)),
-             Utf8Bom + TestHtml::GetTestHtml(written, Header, false, inline_).toUtf8());
+             Utf8Bom + TestHtml::GetTestHtml(written, Header, {.WithTable = inline_}).toUtf8());
     if (!answersFile.isEmpty())
         QCOMPARE(ReadAll(dir.filePath(answersFile)),
-                 Utf8Bom + TestHtml::GetAnswersTableHtml(written, Header, true).toUtf8());
+                 Utf8Bom +
+                     TestHtml::GetAnswersTableHtml(written, Header, TestHtml::TTableForm::Page).toUtf8());
     QStringList expectedFiles{QFileInfo(questionsFile).fileName()};
     if (!answersFile.isEmpty())
         expectedFiles << QFileInfo(answersFile).fileName();

@@ -1,5 +1,7 @@
 #include "Data/Cloud/DatabaseSettings.h"
 
+#include "Data/Cloud/TestingFirebase.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -129,4 +131,9 @@ bool TDatabaseSettings::IsValidLinkPrefix(const QString &APrefix)
 QString TDatabaseSettings::UrlForMessage(const QUrl &AUrl)
 {
     return AUrl.toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo | QUrl::RemoveFragment);
+}
+
+std::unique_ptr<TFirebaseTest> TDatabaseSettings::CreateClient() const
+{
+    return std::make_unique<TFirebaseTest>(FDatabaseUrl, FSecret);
 }

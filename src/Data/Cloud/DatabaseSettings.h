@@ -5,7 +5,10 @@
 
 #include <QString>
 
+#include <memory>
+
 class QUrl;
+class TFirebaseTest;
 
 class TDatabaseSettings
 {
@@ -37,6 +40,10 @@ public:
     static bool IsValidLinkPrefix(const QString &APrefix);
     // The URL without its query and user info: the secret travels in the query.
     static QString UrlForMessage(const QUrl &AUrl);
+
+    // A client of the database these settings name, with its secret: every window and command
+    // that talks to the database makes its client here.
+    std::unique_ptr<TFirebaseTest> CreateClient() const;
 
     QString DatabaseUrl() const { return FDatabaseUrl; }
     QString Secret() const { return FSecret; }

@@ -167,19 +167,13 @@ void AppendTable(QString &AHtml, const TTest &ATest)
 
 namespace TestHtml {
 
-QString GetTestHtml(const TTest &ATest, const QString &AHeader, bool AZoom, bool AWithTable)
-{
-    return GetTestHtml(ATest, AHeader, AZoom, AWithTable, {});
-}
-
-QString GetTestHtml(const TTest &ATest, const QString &AHeader, bool AZoom, bool AWithTable,
-                    const TPictureAddress &AAddress)
+QString GetTestHtml(const TTest &ATest, const QString &AHeader, const TOptions &AOptions)
 {
     QString html;
-    AppendStyle(html, AZoom, AWithTable);
+    AppendStyle(html, AOptions.Zoom, AOptions.WithTable);
     AppendHeader(html, AHeader);
-    AppendQuestions(html, ATest, AAddress);
-    if (AWithTable) {
+    AppendQuestions(html, ATest, AOptions.PictureAddress);
+    if (AOptions.WithTable) {
         html += PageBreak;
         AppendTable(html, ATest);
     }
@@ -187,18 +181,28 @@ QString GetTestHtml(const TTest &ATest, const QString &AHeader, bool AZoom, bool
     return html;
 }
 
-QString GetAnswersTableHtml(const TTest &ATest, const QString &AHeader, bool AFullDocument)
+QString GetAnswersTableHtml(const TTest &ATest, const QString &AHeader, TTableForm AForm)
 {
     QString html;
-    if (AFullDocument) {
+    if (AForm == TTableForm::Page) {
         html += u"<html><header><style>body {font-family: \"Times New Roman\"; margin: 10mm;}</style>"
                 u"</header><body>"_s;
         AppendHeader(html, AHeader);
     }
     AppendTable(html, ATest);
-    if (AFullDocument)
+    if (AForm == TTableForm::Page)
         html += u"</body></html>"_s;
     return html;
+}
+
+QString GetTestHtml(const TTest &ATest, const QString &AHeader, bool AZoom, bool AWithTable)
+{
+    return GetTestHtml(ATest, AHeader, {.Zoom = AZoom, .WithTable = AWithTable});
+}
+
+QString GetAnswersTableHtml(const TTest &ATest, const QString &AHeader, bool AFullDocument)
+{
+    return GetAnswersTableHtml(ATest, AHeader, AFullDocument ? TTableForm::Page : TTableForm::Fragment);
 }
 
 QString BitmapToBase64(const QImage &ABitmap)
@@ -206,7 +210,7 @@ QString BitmapToBase64(const QImage &ABitmap)
     return QString::fromLatin1(PictureText(ABitmap));
 }
 
-QString GetVariantsHtml(const TTest &ATest, const QString &AHeader, int ACount, bool AWithTable,
+QString GetVariantsHtml(const TTest &ATest, const QString &AHeader, int ACount, const TOptions &AOptions,
                         std::optional<quint32> ASeed)
 {
     // Constructing a test reseeds the generator from the clock, so the seed comes after it.
@@ -215,7 +219,7 @@ QString GetVariantsHtml(const TTest &ATest, const QString &AHeader, int ACount, 
         SharedRandom().seed(*ASeed);
 
     QString html;
-    AppendStyle(html, false, true);
+    AppendStyle(html, AOptions.Zoom, true);
     for (int k = 1; k <= ACount; ++k) {
         copy.Assign(ATest);
         copy.ShuffleQuestions(true);
@@ -224,8 +228,8 @@ QString GetVariantsHtml(const TTest &ATest, const QString &AHeader, int ACount, 
         if (k > 1)
             html += PageBreak;
         AppendHeader(html, header);
-        AppendQuestions(html, copy);
-        if (AWithTable) {
+        AppendQuestions(html, copy, AOptions.PictureAddress);
+        if (AOptions.WithTable) {
             html += PageBreak;
             AppendHeader(html, header);
             AppendTable(html, copy);
@@ -253,12 +257,13 @@ bool ExportTestHtml(const TTest &ATest, const QString &AHeader, TAnswersTable AT
             *AFailedFile = AFile;
         return false;
     };
-    const QByteArray questions = GetTestHtml(ATest, AHeader, false, ATable == TAnswersTable::Inline).toUtf8();
+    const QByteArray questions =
+        GetTestHtml(ATest, AHeader, {.WithTable = ATable == TAnswersTable::Inline}).toUtf8();
     if (ATable != TAnswersTable::File)
         return WriteUtf8File(AFileName, questions, AReason) || fail(AFileName);
 
     const QString answersFile = AnswersFileName(AFileName);
-    const QByteArray answers = GetAnswersTableHtml(ATest, AHeader, true).toUtf8();
+    const QByteArray answers = GetAnswersTableHtml(ATest, AHeader, TTableForm::Page).toUtf8();
     // The questions wait in their temporary file until the answers file is in place; leaving
     // the write by an exception drops that temporary file.
     struct TAnswersFailed

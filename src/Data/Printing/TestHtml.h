@@ -14,21 +14,31 @@ class TTest;
 
 namespace TestHtml {
 
-// The questions document of ATest in its present order. AZoom shrinks the page to 0.75 for the
-// preview; AWithTable appends the answer table after a paragraph that breaks the printed page.
-// An empty AHeader prints no header.
-QString GetTestHtml(const TTest &ATest, const QString &AHeader, bool AZoom, bool AWithTable);
-
 // Where a question's picture is found when it is not embedded: an ASCII address such as one of
 // the preview's own pages. Only the preview uses it, so a refresh moves no picture bytes.
 using TPictureAddress = std::function<QString(const QImage &)>;
-// The same document with every picture's src given by AAddress instead of its data URL (an empty
-// function embeds, as above).
-QString GetTestHtml(const TTest &ATest, const QString &AHeader, bool AZoom, bool AWithTable,
-                    const TPictureAddress &AAddress);
 
-// The table of right answers, two questions per row: a fragment for the questions document, or
-// with AFullDocument a page of its own headed by AHeader.
+// How a questions document is laid out.
+struct TOptions
+{
+    // Shrinks the page to 0.75, for the preview.
+    bool Zoom = false;
+    // Appends the answer table after a paragraph that breaks the printed page.
+    bool WithTable = false;
+    // Gives every picture's src instead of its data URL; empty: pictures are embedded.
+    TPictureAddress PictureAddress{};
+};
+
+// The questions document of ATest in its present order. An empty AHeader prints no header.
+QString GetTestHtml(const TTest &ATest, const QString &AHeader, const TOptions &AOptions = {});
+
+// The table of right answers, two questions per row: a fragment for the questions document, or a
+// page of its own headed by AHeader.
+enum class TTableForm { Fragment, Page };
+QString GetAnswersTableHtml(const TTest &ATest, const QString &AHeader, TTableForm AForm);
+
+// The same calls with bare flags, for callers written before TOptions and TTableForm.
+QString GetTestHtml(const TTest &ATest, const QString &AHeader, bool AZoom, bool AWithTable);
 QString GetAnswersTableHtml(const TTest &ATest, const QString &AHeader, bool AFullDocument);
 
 // The PNG of ABitmap in Base64 lines of 76 characters joined by CR LF: the text a test file holds
@@ -37,10 +47,11 @@ QString GetAnswersTableHtml(const TTest &ATest, const QString &AHeader, bool AFu
 QString BitmapToBase64(const QImage &ABitmap);
 
 // ACount copies of ATest for paper, each with its own order of questions and answers, in one
-// document without zoom. Copy k (from 1) is headed AHeader + "<br>Вариант k" ("Вариант k" alone
-// when AHeader is empty) and starts on a new printed page; with AWithTable its answer table
-// follows on a page of its own under the same heading. With ASeed the copies are reproducible.
-QString GetVariantsHtml(const TTest &ATest, const QString &AHeader, int ACount, bool AWithTable,
+// document laid out as AOptions say. Copy k (from 1) is headed AHeader + "<br>Вариант k"
+// ("Вариант k" alone when AHeader is empty) and starts on a new printed page; with
+// AOptions.WithTable its answer table follows on a page of its own under the same heading. With
+// ASeed the copies are reproducible.
+QString GetVariantsHtml(const TTest &ATest, const QString &AHeader, int ACount, const TOptions &AOptions,
                         std::optional<quint32> ASeed = std::nullopt);
 
 // ---- export files -----------------------------------------------------------------------------
