@@ -5,6 +5,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QQueue>
 
@@ -18,6 +20,7 @@ struct THookState
     bool Enabled = false;
     QQueue<TMsgAnswer> Answers;
     QQueue<QString> FileNames;
+    QQueue<QString> PrintFiles;
     QStringList Messages;
     QString LastTitle;
     QString LastProposedName;
@@ -50,6 +53,16 @@ std::optional<QString> QueuedFileName(const QString &ATitle)
         return hook.FileNames.dequeue();
     if (hook.Enabled)
         qFatal("File dialog without a queued file name: %s", qUtf8Printable(ATitle));
+    return std::nullopt;
+}
+
+std::optional<QString> QueuedPrintFile()
+{
+    THookState &hook = Hook();
+    if (!hook.PrintFiles.isEmpty())
+        return hook.PrintFiles.dequeue();
+    if (hook.Enabled)
+        qFatal("Print dialog without a queued answer");
     return std::nullopt;
 }
 
@@ -175,6 +188,21 @@ QString Dialogs::GetSaveFileName(QWidget *AParent, const QString &ATitle, const 
     return QString();
 }
 
+bool Dialogs::ChoosePrinter(QWidget *AParent, QPrinter &APrinter)
+{
+    if (const auto file = QueuedPrintFile()) {
+        if (file->isEmpty())
+            return false;
+        APrinter.setOutputFormat(QPrinter::PdfFormat);
+        APrinter.setOutputFileName(*file);
+        return true;
+    }
+    QPrintDialog pdPrint(&APrinter, AParent);
+    pdPrint.setObjectName(QStringLiteral("pdPrint"));
+    pdPrint.setOption(QAbstractPrintDialog::PrintToFile, true);
+    return pdPrint.exec() == QDialog::Accepted;
+}
+
 void DialogsTestHook::Enable(bool AOn)
 {
     Hook().Enabled = AOn;
@@ -188,6 +216,11 @@ void DialogsTestHook::PushAnswer(TMsgAnswer AAnswer)
 void DialogsTestHook::PushFileName(const QString &AFile)
 {
     Hook().FileNames.enqueue(AFile);
+}
+
+void DialogsTestHook::PushPrintToFile(const QString &APdfFile)
+{
+    Hook().PrintFiles.enqueue(APdfFile);
 }
 
 QStringList DialogsTestHook::TakeMessages()

@@ -1,11 +1,12 @@
 #pragma once
 
-// Every message box and file dialog of the program goes through here, with the Russian
-// captions and button texts, so that tests can answer them without a modal loop.
+// Every message box, file dialog and print dialog of the program goes through here, with the
+// Russian captions and button texts, so that tests can answer them without a modal loop.
 
 #include <QString>
 #include <QStringList>
 
+class QPrinter;
 class QWidget;
 
 enum class TMsgAnswer { Yes, No, Cancel, Ok };
@@ -27,16 +28,21 @@ QString GetOpenFileName(QWidget *AParent, const QString &ATitle, const QString &
 QString GetSaveFileName(QWidget *AParent, const QString &ATitle, const QString &AFilter,
                         const QString &AProposedName, const QString &ADefaultSuffix);
 
+// The print dialog for APrinter, printing to a file offered too. True when the user chose.
+bool ChoosePrinter(QWidget *AParent, QPrinter &APrinter);
+
 } // namespace Dialogs
 
-// Test seam: queued answers are taken, in order, by the next boxes and file dialogs instead
-// of showing them; every box's text is recorded. With nothing queued the real box is shown.
+// Test seam: queued answers are taken, in order, by the next boxes, file dialogs and print
+// dialogs instead of showing them; every box's text is recorded. With nothing queued the real
+// box is shown.
 namespace DialogsTestHook {
 
-void Enable(bool AOn);                  // on: a box with no queued answer fails the test run (qFatal)
+void Enable(bool AOn); // on: a box with no queued answer fails the test run (qFatal)
 void PushAnswer(TMsgAnswer AAnswer);
-void PushFileName(const QString &AFile); // empty string = the user cancels
-QStringList TakeMessages();              // texts of the boxes since the last call
+void PushFileName(const QString &AFile);       // empty string = the user cancels
+void PushPrintToFile(const QString &APdfFile); // as "print to file" does; empty string = the user cancels
+QStringList TakeMessages();                    // texts of the boxes since the last call
 QString LastFileDialogTitle();
 QString LastProposedFileName();
 void Reset();

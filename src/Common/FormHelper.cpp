@@ -3,6 +3,7 @@
 #include "CommonUtils.h"
 
 #include <QGuiApplication>
+#include <QLayout>
 #include <QScreen>
 #include <QWidget>
 
@@ -61,4 +62,18 @@ void PlaceFormOnScreen(QWidget *AForm)
     const QSize frame = AForm->frameGeometry().size();
     const QPoint centred = free.center() - QPoint(frame.width() / 2, frame.height() / 2);
     AForm->move(std::max(centred.x(), free.left()), std::max(centred.y(), free.top()));
+}
+
+void FitDialogToScreen(QWidget *ADialog, QSize ADesigned, TDialogSizing ASizing, const QWidget *AScreenOwner)
+{
+    if (ASizing == TDialogSizing::Fixed) {
+        const QSize needed = ADialog->layout() ? ADialog->layout()->minimumSize() : QSize();
+        ADialog->setFixedSize(ADesigned.expandedTo(needed));
+    } else {
+        ADialog->resize(ADesigned);
+        FixFormMinSize(ADialog);
+    }
+    // By the client area: the frame is not known before the first show.
+    if (const QScreen *screen = AScreenOwner ? AScreenOwner->screen() : ADialog->screen())
+        ADialog->move(screen->availableGeometry().center() - ADialog->rect().center());
 }

@@ -4,19 +4,16 @@
 #include "Common/Dialogs.h"
 #include "Common/Palette.h"
 #include "Data/State/FileVersion.h"
+#include "Widgets/Tile.h"
 
 #include <QCoreApplication>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QVBoxLayout>
 
 namespace {
 
 constexpr int ClientSize = 480;
-constexpr int StrokeThickness = 2;
-constexpr qreal CornerRadius = 4;
 
 const QString Caption = QStringLiteral("О программе");
 const QString VersionFormat = QStringLiteral("Версия: %1");
@@ -47,79 +44,6 @@ QLabel *CreateLabel(QWidget *AParent, const char *AName, int AHeight, const QStr
 }
 
 } // namespace
-
-TAboutTile::TAboutTile(QWidget *AParent) : QWidget(AParent)
-{
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
-}
-
-void TAboutTile::SetFill(const QColor &AColor)
-{
-    FFill = AColor;
-    update();
-}
-
-void TAboutTile::SetStroke(const QColor &AColor)
-{
-    FStroke = AColor;
-    update();
-}
-
-void TAboutTile::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    // The border lies inside the tile, as wide as its thickness.
-    const qreal half = StrokeThickness / 2.0;
-    const QRectF area = QRectF(rect()).adjusted(half, half, -half, -half);
-    painter.setPen(QPen(FStroke, StrokeThickness));
-    painter.setBrush(FFill);
-    painter.drawRoundedRect(area, CornerRadius, CornerRadius);
-}
-
-void TAboutTile::enterEvent(QEnterEvent *)
-{
-    emit MouseEnter();
-}
-
-void TAboutTile::leaveEvent(QEvent *)
-{
-    FPressed = false;
-    emit MouseLeave();
-}
-
-void TAboutTile::mousePressEvent(QMouseEvent *AEvent)
-{
-    if (AEvent->button() != Qt::LeftButton)
-        return QWidget::mousePressEvent(AEvent);
-    FPressed = true;
-    emit MouseDown();
-}
-
-void TAboutTile::mouseReleaseEvent(QMouseEvent *AEvent)
-{
-    if (AEvent->button() != Qt::LeftButton)
-        return QWidget::mouseReleaseEvent(AEvent);
-    const bool clicked = FPressed && rect().contains(AEvent->position().toPoint());
-    FPressed = false;
-    emit MouseUp();
-    if (clicked)
-        emit Click();
-}
-
-void TAboutTile::keyPressEvent(QKeyEvent *AEvent)
-{
-    switch (AEvent->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Space:
-        emit Click();
-        break;
-    default:
-        QWidget::keyPressEvent(AEvent);
-    }
-}
 
 const QString TfmAbout::SupportAddress = QStringLiteral("support@examora.app");
 
@@ -182,19 +106,23 @@ void TfmAbout::CreateControls()
     lbMailTo->setCursor(Qt::PointingHandCursor);
     lbMailTo->installEventFilter(this);
 
-    rctClose = new TAboutTile(this);
+    // A border only under the pointer, a faint fill while held, no focus frame on the dark.
+    rctClose = new TTile({.Stroke = Qt::transparent,
+                          .HoverStroke = Palette::OnDarkText,
+                          .PressedFill = Palette::OnDarkPressed,
+                          .StrokeWidth = 2,
+                          .CornerRadius = 4,
+                          .FocusFrame = false},
+                         this);
     rctClose->setObjectName(QStringLiteral("rctClose"));
+    rctClose->setFocusPolicy(Qt::StrongFocus);
     rctClose->setFixedSize(160, 33);
     lbClose = CreateLabel(rctClose, "lbClose", 33, CloseText);
     lbClose->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto *closeLayout = new QHBoxLayout(rctClose);
     closeLayout->setContentsMargins(0, 0, 0, 0);
     closeLayout->addWidget(lbClose);
-    connect(rctClose, &TAboutTile::Click, this, &TfmAbout::rctCloseClick);
-    connect(rctClose, &TAboutTile::MouseDown, this, &TfmAbout::rctCloseMouseDown);
-    connect(rctClose, &TAboutTile::MouseUp, this, &TfmAbout::rctCloseMouseUp);
-    connect(rctClose, &TAboutTile::MouseEnter, this, &TfmAbout::rctCloseMouseEnter);
-    connect(rctClose, &TAboutTile::MouseLeave, this, &TfmAbout::rctCloseMouseLeave);
+    connect(rctClose, &TTile::clicked, this, &TfmAbout::rctCloseClick);
 
     // Stacked from the top; the margins add up to the window's height.
     auto *layout = new QVBoxLayout(this);
@@ -278,25 +206,4 @@ void TfmAbout::lbMailToMouseLeave()
 void TfmAbout::rctCloseClick()
 {
     close();
-}
-
-void TfmAbout::rctCloseMouseDown()
-{
-    rctClose->SetFill(Palette::OnDarkPressed);
-}
-
-void TfmAbout::rctCloseMouseUp()
-{
-    rctClose->SetFill(Qt::transparent);
-}
-
-void TfmAbout::rctCloseMouseEnter()
-{
-    rctClose->SetStroke(Palette::OnDarkText);
-}
-
-void TfmAbout::rctCloseMouseLeave()
-{
-    rctClose->SetStroke(Qt::transparent);
-    rctClose->SetFill(Qt::transparent);
 }

@@ -2,44 +2,10 @@
 
 // Modal "about" window: the program's pictures, its version, the notice and the support address.
 
-#include <QColor>
 #include <QDialog>
-#include <QWidget>
 
 class QLabel;
-
-// A rounded rectangle with a fill and a border that its owner changes; reports the pointer and
-// clicks. Focusable: Enter and Space click it.
-class TAboutTile : public QWidget
-{
-    Q_OBJECT
-public:
-    explicit TAboutTile(QWidget *AParent = nullptr);
-    QColor Fill() const { return FFill; }
-    QColor Stroke() const { return FStroke; }
-    void SetFill(const QColor &AColor);
-    void SetStroke(const QColor &AColor);
-
-signals:
-    void MouseEnter();
-    void MouseLeave();
-    void MouseDown();
-    void MouseUp();
-    void Click();
-
-protected:
-    void paintEvent(QPaintEvent *AEvent) override;
-    void enterEvent(QEnterEvent *AEvent) override;
-    void leaveEvent(QEvent *AEvent) override;
-    void mousePressEvent(QMouseEvent *AEvent) override;
-    void mouseReleaseEvent(QMouseEvent *AEvent) override;
-    void keyPressEvent(QKeyEvent *AEvent) override;
-
-private:
-    QColor FFill = Qt::transparent;
-    QColor FStroke = Qt::transparent;
-    bool FPressed = false;
-};
+class TTile;
 
 class TfmAbout : public QDialog
 {
@@ -61,10 +27,6 @@ private:
     void lbMailToMouseEnter();
     void lbMailToMouseLeave();
     void rctCloseClick();
-    void rctCloseMouseDown();
-    void rctCloseMouseUp();
-    void rctCloseMouseEnter();
-    void rctCloseMouseLeave();
 
     int FScreenScaleForRes = 10;
     bool FMailToPressed = false;
@@ -75,6 +37,6 @@ private:
     QLabel *lbVersion = nullptr;
     QLabel *lbCopyright = nullptr;
     QLabel *lbMailTo = nullptr;
-    TAboutTile *rctClose = nullptr;
+    TTile *rctClose = nullptr;
     QLabel *lbClose = nullptr;
 };

@@ -10,7 +10,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QScreen>
 #include <QScroller>
 #include <QSignalBlocker>
 #include <QSlider>
@@ -38,10 +37,7 @@ TfmImage::TfmImage(QWidget *AOwner)
     CreateControls();
     LoadIcons();
 
-    resize(640, 480);
-    FixFormMinSize(this);
-    if (const QScreen *screen = this->screen())
-        move(screen->availableGeometry().center() - rect().center());
+    FitDialogToScreen(this, QSize(640, 480), TDialogSizing::Sizeable, nullptr);
     // The fit zoom needs the viewer's size before the first show.
     layout()->setGeometry(rect());
 }

@@ -8,8 +8,8 @@
 #include "Forms/MainTexts.h"
 #include "Forms/QuestionTabs.h"
 #include "Forms/RecentFilesView.h"
-#include "Forms/StartTile.h"
 #include "Frames/Editor.h"
+#include "Widgets/Tile.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -25,6 +25,8 @@ namespace {
 constexpr int ToolbarHeight = 40;
 constexpr int SpeedButtonSize = 36;
 constexpr int GlyphSize = 24;
+constexpr int StartTileWidth = 230;
+constexpr int StartTileHeight = 104;
 
 QLabel *CreateAccentLabel(QWidget *AParent, const char *AName, const QString &AText)
 {
@@ -269,20 +271,25 @@ QWidget *TfmMain::CreateStartPage()
 
     auto *buttons = new QWidget(content);
     buttons->setObjectName(QStringLiteral("loStartButtons"));
-    buttons->setFixedHeight(TStartTile::TileHeight);
+    buttons->setFixedHeight(StartTileHeight);
     auto *row = new QHBoxLayout(buttons);
     row->setContentsMargins(0, 0, 0, 0);
-    const auto tile = [this, buttons](const char *AName, const QString &AText, const QString &AHint,
-                                      const char *AImage, QAction *AAction) {
-        auto *startTile = new TStartTile(AText, buttons);
+    // Light tiles with a thin border, filled while held; the keyboard reaches them with Tab only.
+    const TTileLook look{.Stroke = Palette::Line, .HoverStroke = Palette::Line, .PressedFill = Palette::ActiveFill};
+    const auto tile = [this, buttons, &look](const char *AName, const QString &AText, const QString &AHint,
+                                             const char *AImage, QAction *AAction) {
+        auto *startTile = new TTile(look, buttons);
         startTile->setObjectName(QLatin1String(AName));
+        startTile->setFixedSize(StartTileWidth, StartTileHeight);
+        startTile->setFocusPolicy(Qt::TabFocus);
+        startTile->setText(AText);
         startTile->setToolTip(AHint);
         startTile->SetImage(LoadImage(QLatin1String(AImage)));
-        connect(startTile, &TStartTile::clicked, AAction, &QAction::trigger);
+        connect(startTile, &TTile::clicked, AAction, &QAction::trigger);
         return startTile;
     };
-    TStartTile *rctStartNew = tile("rctStartNew", MainTexts::StartNewText, MainTexts::NewHint, "NEW_48", actNew);
-    TStartTile *rctStartOpen =
+    TTile *rctStartNew = tile("rctStartNew", MainTexts::StartNewText, MainTexts::NewHint, "NEW_48", actNew);
+    TTile *rctStartOpen =
         tile("rctStartOpen", MainTexts::StartOpenText, MainTexts::OpenHint, "OPEN_48", actOpen);
     row->addWidget(rctStartNew);
     row->addStretch(1);

@@ -3,13 +3,14 @@
 #include "Common/Background.h"
 #include "Common/CommonUtils.h"
 #include "Common/Dialogs.h"
+#include "Common/FormHelper.h"
 #include "Common/HtmlPdf.h"
 #include "Common/HtmlView.h"
 #include "Common/Lines.h"
 #include "Common/Palette.h"
 #include "Data/Model/Testing.h"
 #include "Data/Printing/TestHtml.h"
-#include "Forms/DialogFrame.h"
+#include "Widgets/DialogFrame.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -17,11 +18,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
-#include <QQueue>
-#include <QScreen>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -81,12 +79,6 @@ bool PrintsToPdfFile(const QPrinter &APrinter)
     return APrinter.outputFormat() == QPrinter::PdfFormat && !APrinter.outputFileName().isEmpty();
 }
 
-QQueue<QString> &PrintAnswers()
-{
-    static QQueue<QString> answers;
-    return answers;
-}
-
 } // namespace
 
 TfmPrintOrExport::TfmPrintOrExport(QWidget *AOwner, const TTest &ATest, TDialogMode AMode)
@@ -107,12 +99,7 @@ TfmPrintOrExport::TfmPrintOrExport(QWidget *AOwner, const TTest &ATest, TDialogM
     setWindowTitle(exporting ? Texts::ExportCaption : Texts::PrintCaption);
     btnPrintOrExport->setText(exporting ? Texts::ExportButton : Texts::PrintButton);
 
-    // The designed size, widened where this platform's font needs more room for the texts.
-    const QSize needed = layout() ? layout()->minimumSize() : QSize();
-    setFixedSize(qMax(ClientWidth, needed.width()), qMax(ClientHeight, needed.height()));
-    const QScreen *screen = AOwner ? AOwner->screen() : this->screen();
-    if (screen)
-        move(screen->availableGeometry().center() - rect().center());
+    FitDialogToScreen(this, QSize(ClientWidth, ClientHeight), TDialogSizing::Fixed, AOwner);
 }
 
 TfmPrintOrExport::~TfmPrintOrExport()
@@ -380,18 +367,7 @@ bool TfmPrintOrExport::RunPrintDialog()
     }
     const QString header = TestHeader().simplified();
     FPrinter->setDocName(header.isEmpty() ? windowTitle() : header);
-    if (!PrintAnswers().isEmpty()) {
-        const QString file = PrintAnswers().dequeue();
-        if (file.isEmpty())
-            return false;
-        FPrinter->setOutputFormat(QPrinter::PdfFormat);
-        FPrinter->setOutputFileName(file);
-        return true;
-    }
-    QPrintDialog pdPrint(FPrinter.get(), this);
-    pdPrint.setObjectName(QStringLiteral("pdPrint"));
-    pdPrint.setOption(QAbstractPrintDialog::PrintToFile, true);
-    return pdPrint.exec() == QDialog::Accepted;
+    return Dialogs::ChoosePrinter(this, *FPrinter);
 }
 
 void TfmPrintOrExport::Print()
@@ -474,16 +450,4 @@ void TfmPrintOrExport::Export()
                 Dialogs::ShowError(this, Texts::OpenFailed.arg(Native(fileName)));
             accept();
         });
-}
-
-// ---------------------------------------------------------------------------------------------
-
-void PrintOrExportTestHook::PushPrintToFile(const QString &APdfFile)
-{
-    PrintAnswers().enqueue(APdfFile);
-}
-
-void PrintOrExportTestHook::Reset()
-{
-    PrintAnswers().clear();
 }

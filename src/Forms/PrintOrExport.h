@@ -99,12 +99,3 @@ private:
     QLabel *lbPreview = nullptr;
     THtmlView *hpnPreview = nullptr;
 };
-
-// Test seam: the next print dialogs take these answers instead of being shown. A file name
-// prints to that PDF file, as "print to file" does; an empty one is the user's Cancel.
-namespace PrintOrExportTestHook {
-
-void PushPrintToFile(const QString &APdfFile);
-void Reset();
-
-} // namespace PrintOrExportTestHook

@@ -1,22 +1,20 @@
 #include "Properties.h"
 
 #include "Common/CommonUtils.h"
+#include "Common/FormHelper.h"
 #include "Common/Lines.h"
 #include "Common/Palette.h"
-#include "Data/Cloud/AccessQrCode.h"
 #include "Data/Cloud/DatabaseSettings.h"
 #include "Data/Files/TimeStamps.h"
-#include "Forms/DialogFrame.h"
-#include "Forms/QrCodePanel.h"
+#include "Widgets/DialogFrame.h"
+#include "Widgets/QrCodePanel.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QShowEvent>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -70,18 +68,12 @@ TfmProperties::TfmProperties(QWidget *AOwner, const TTest &ATest)
     if (!logo.isNull())
         imPropertiesLogo->setPixmap(QPixmap::fromImage(logo));
 
-    // The designed size, widened where this platform's font needs more room for the texts.
-    const QSize needed = layout()->minimumSize();
-    setFixedSize(qMax(ClientWidth, needed.width()), qMax(ClientHeight, needed.height()));
-    const QScreen *screen = AOwner ? AOwner->screen() : this->screen();
-    if (screen)
-        move(screen->availableGeometry().center() - rect().center());
+    FitDialogToScreen(this, QSize(ClientWidth, ClientHeight), TDialogSizing::Fixed, AOwner);
 }
 
 void TfmProperties::SetQrImages(const QImage &ASave, const QImage &APrint)
 {
-    SetQrButtonImage(sbQRSave, ASave);
-    SetQrButtonImage(sbQRPrint, APrint);
+    FQrCode->SetButtonImages(ASave, APrint);
 }
 
 QString TfmProperties::TestHeader() const
@@ -124,9 +116,8 @@ QWidget *TfmProperties::CreateProperties()
     loID = CreateValueRow(rctProperties, "loID", "lbIDTitle", Texts::IdTitle, "lbID", lbID);
     loUploaded = CreateValueRow(rctProperties, "loUploaded", "lbUploadedTitle", Texts::UploadedTitle,
                                 "lbUploaded", lbUploaded);
-    lbQRTitle = CreateQrTitle(rctProperties);
-    QBoxLayout *loQR = CreateQrRow(rctProperties, Gap, Gap, imQR, sbQRSave, sbQRPrint);
-    loQR->setObjectName(QStringLiteral("loQR"));
+    FQrCode = new TQrCodePanel(rctProperties, Gap, Gap);
+    FQrCode->Row()->setObjectName(QStringLiteral("loQR"));
 
     auto *layout = new QVBoxLayout(rctProperties);
     layout->setContentsMargins(Gap, 0, Gap, Gap);
@@ -138,11 +129,8 @@ QWidget *TfmProperties::CreateProperties()
     layout->addSpacing(Gap);
     layout->addWidget(loID);
     layout->addWidget(loUploaded);
-    layout->addWidget(lbQRTitle);
-    layout->addLayout(loQR, 1);
-
-    connect(sbQRSave, &QToolButton::clicked, this, &TfmProperties::sbQRSaveClick);
-    connect(sbQRPrint, &QToolButton::clicked, this, &TfmProperties::sbQRPrintClick);
+    layout->addWidget(FQrCode->Title());
+    layout->addLayout(FQrCode->Row(), 1);
     return rctProperties;
 }
 
@@ -172,29 +160,16 @@ void TfmProperties::FormShow()
 {
     mmTestHeader->setPlainText(FTest.Title());
     const bool uploaded = !FTest.ID().isEmpty();
-    const QList<QWidget *> serverControls{sbQRSave, sbQRPrint, loID, loUploaded, lbQRTitle};
-    for (QWidget *control : serverControls)
+    for (QWidget *control : {loID, loUploaded})
         control->setEnabled(uploaded);
+    FQrCode->SetEnabled(uploaded);
     cbShuffle->setChecked(FTest.Shuffle());
     btnOK->setFocus(Qt::OtherFocusReason);
     if (!uploaded)
         return;
-    imQR->SetBitmap(
-        AccessQrCode::QrImage(AccessQrCode::AccessLink(TDatabaseSettings::Load().LinkPrefix(), FTest.ID())));
+    // The title the dialog was opened with, not the memo's, names a saved code: it belongs to the
+    // stored test.
+    FQrCode->ShowCode(TDatabaseSettings::Load().LinkPrefix(), FTest);
     lbID->setText(FTest.ID());
     lbUploaded->setText(OleToDateTime(FTest.Uploaded()).toString(Texts::UploadedFormat));
-}
-
-// ---------------------------------------------------------------------------------------------
-// The QR code
-
-void TfmProperties::sbQRSaveClick()
-{
-    // The title the dialog was opened with, not the memo's: the code belongs to the stored test.
-    SaveQrImage(this, imQR->Bitmap(), FTest.Title());
-}
-
-void TfmProperties::sbQRPrintClick()
-{
-    PrintQrImage(this, imQR->Bitmap());
 }

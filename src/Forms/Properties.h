@@ -13,8 +13,7 @@ class QCheckBox;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
-class QToolButton;
-class TQrImage;
+class TQrCodePanel;
 
 class TfmProperties : public QDialog
 {
@@ -38,8 +37,6 @@ private:
     QWidget *CreateButtons();
 
     void FormShow();
-    void sbQRSaveClick();
-    void sbQRPrintClick();
 
     TTest FTest;
     int FScreenScaleForRes = 10;
@@ -53,10 +50,7 @@ private:
     QLabel *lbID = nullptr;
     QWidget *loUploaded = nullptr;
     QLabel *lbUploaded = nullptr;
-    QLabel *lbQRTitle = nullptr;
-    TQrImage *imQR = nullptr;
-    QToolButton *sbQRSave = nullptr;
-    QToolButton *sbQRPrint = nullptr;
+    TQrCodePanel *FQrCode = nullptr;
     QPushButton *btnOK = nullptr;
     QPushButton *btnCancel = nullptr;
 };

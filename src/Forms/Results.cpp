@@ -12,8 +12,8 @@
 #include "Data/Files/TextFile.h"
 #include "Data/Results/ResultsExport.h"
 #include "Data/Results/TestingResults.h"
-#include "Forms/DialogFrame.h"
-#include "Forms/ResultsList.h"
+#include "Widgets/DialogFrame.h"
+#include "Widgets/ResultsList.h"
 
 #include <QDir>
 #include <QGridLayout>
@@ -23,7 +23,6 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
-#include <QScreen>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -82,11 +81,7 @@ TfmResults::~TfmResults() = default;
 void TfmResults::FormCreate()
 {
     CreateControls();
-    resize(ClientWidth, ClientHeight);
-    FixFormMinSize(this);
-    const QScreen *screen = parentWidget() ? parentWidget()->screen() : this->screen();
-    if (screen)
-        move(screen->availableGeometry().center() - rect().center());
+    FitDialogToScreen(this, QSize(ClientWidth, ClientHeight), TDialogSizing::Sizeable, parentWidget());
     FScreenScaleForRes = ScaleSuffix(parentWidget() ? parentWidget()->window() : nullptr);
     CreateClient();
     LoadPictures();

@@ -2,21 +2,19 @@
 
 #include "Common/CommonUtils.h"
 #include "Common/Dialogs.h"
+#include "Common/FormHelper.h"
 #include "Common/Lines.h"
 #include "Common/Palette.h"
-#include "Data/Cloud/AccessQrCode.h"
 #include "Data/Cloud/DatabaseSettings.h"
 #include "Data/Cloud/TestUpload.h"
-#include "Forms/DialogFrame.h"
-#include "Forms/QrCodePanel.h"
+#include "Widgets/DialogFrame.h"
+#include "Widgets/QrCodePanel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScreen>
 #include <QShowEvent>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <climits>
@@ -63,12 +61,7 @@ TfmUpload::TfmUpload(QWidget *AOwner, const TTest &ATest)
     if (!logo.isNull())
         imUploadLogo->setPixmap(QPixmap::fromImage(logo));
 
-    // The designed size, widened where this platform's font needs more room for the texts.
-    const QSize needed = layout()->minimumSize();
-    setFixedSize(qMax(ClientWidth, needed.width()), qMax(ClientHeight, needed.height()));
-    const QScreen *screen = AOwner ? AOwner->screen() : this->screen();
-    if (screen)
-        move(screen->availableGeometry().center() - rect().center());
+    FitDialogToScreen(this, QSize(ClientWidth, ClientHeight), TDialogSizing::Fixed, AOwner);
 }
 
 TfmUpload::~TfmUpload()
@@ -78,8 +71,7 @@ TfmUpload::~TfmUpload()
 
 void TfmUpload::SetQrImages(const QImage &ASave, const QImage &APrint)
 {
-    SetQrButtonImage(sbQRSave, ASave);
-    SetQrButtonImage(sbQRPrint, APrint);
+    FQrCode->SetButtonImages(ASave, APrint);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -155,20 +147,16 @@ QWidget *TfmUpload::CreateQr()
     loQR = new QWidget(this);
     loQR->setObjectName(QStringLiteral("loQR"));
     loQR->setEnabled(false);
-    QLabel *lbQRTitle = CreateQrTitle(loQR);
+    FQrCode = new TQrCodePanel(loQR, Gap, 0);
     QWidget *rctQRFrame = CreateFrame(loQR, QStringLiteral("rctQRFrame"));
-    QBoxLayout *frameLayout = CreateQrRow(rctQRFrame, Gap, 0, imQR, sbQRSave, sbQRPrint);
-    rctQRFrame->setLayout(frameLayout);
-    frameLayout->setContentsMargins(Gap, Gap, Gap, Gap);
+    rctQRFrame->setLayout(FQrCode->Row());
+    FQrCode->Row()->setContentsMargins(Gap, Gap, Gap, Gap);
 
     auto *layout = new QVBoxLayout(loQR);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(lbQRTitle);
+    layout->addWidget(FQrCode->Title());
     layout->addWidget(rctQRFrame, 1);
-
-    connect(sbQRSave, &QToolButton::clicked, this, &TfmUpload::sbQRSaveClick);
-    connect(sbQRPrint, &QToolButton::clicked, this, &TfmUpload::sbQRPrintClick);
     return loQR;
 }
 
@@ -224,17 +212,12 @@ void TfmUpload::FormShow()
         setWindowTitle(Texts::NewCaption);
     } else {
         // The code of the stored copy can be handed out before anything is sent again.
-        ShowQRCode(AccessQrCode::AccessLink(FLinkPrefix, FTest.ID()));
+        FQrCode->ShowCode(FLinkPrefix, FTest);
         btnUpload->setText(Texts::UpdateButton);
         loQR->setEnabled(true);
         setWindowTitle(Texts::ExistingCaption);
     }
     btnUpload->setFocus(Qt::OtherFocusReason);
-}
-
-void TfmUpload::ShowQRCode(const QString &AText)
-{
-    imQR->SetBitmap(AccessQrCode::QrImage(AText));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -296,7 +279,7 @@ void TfmUpload::UploadFinish(TFirebaseTest *, TFirebaseTestResult AResult, const
     btnCancelOrClose->setDefault(true);
     btnCancelOrClose->setFocus(Qt::OtherFocusReason);
     TestUpload::Stamp(FTest, AData);
-    ShowQRCode(AccessQrCode::AccessLink(FLinkPrefix, FTest.ID()));
+    FQrCode->ShowCode(FLinkPrefix, FTest);
 }
 
 void TfmUpload::done(int)
@@ -309,17 +292,4 @@ void TfmUpload::done(int)
         btnUpload->setEnabled(true);
     }
     QDialog::done(FUploaded ? Accepted : Rejected);
-}
-
-// ---------------------------------------------------------------------------------------------
-// The QR code
-
-void TfmUpload::sbQRSaveClick()
-{
-    SaveQrImage(this, imQR->Bitmap(), FTest.Title());
-}
-
-void TfmUpload::sbQRPrintClick()
-{
-    PrintQrImage(this, imQR->Bitmap());
 }

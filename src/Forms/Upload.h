@@ -15,8 +15,7 @@
 class QLabel;
 class QProgressBar;
 class QPushButton;
-class QToolButton;
-class TQrImage;
+class TQrCodePanel;
 
 class TfmUpload : public QDialog
 {
@@ -53,10 +52,7 @@ private:
     void DropUploader();
 
     void FormShow();
-    void ShowQRCode(const QString &AText);
     void btnUploadClick();
-    void sbQRSaveClick();
-    void sbQRPrintClick();
 
     TTest FTest;
     bool FUploaded = false;
@@ -72,9 +68,7 @@ private:
     QProgressBar *pbProgress = nullptr;
     QLabel *lbPercents = nullptr;
     QWidget *loQR = nullptr;
-    TQrImage *imQR = nullptr;
-    QToolButton *sbQRSave = nullptr;
-    QToolButton *sbQRPrint = nullptr;
+    TQrCodePanel *FQrCode = nullptr;
     QPushButton *btnUpload = nullptr;
     QPushButton *btnCancelOrClose = nullptr;
 };

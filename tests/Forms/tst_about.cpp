@@ -2,6 +2,7 @@
 #include "Data/State/FileVersion.h"
 #include "Forms/About.h"
 #include "MainWindowKit.h"
+#include "Widgets/Tile.h"
 
 #include <QDesktopServices>
 #include <QLabel>
@@ -124,12 +125,14 @@ void tst_About::windowLayout()
     QCOMPARE(form->palette().color(QPalette::Window), Palette::AboutFill);
     QCOMPARE(Control<QLabel>(*form, "imBackground")->geometry(), QRect(0, 0, 480, 480));
     QCOMPARE(Control<QLabel>(*form, "imTitle")->size(), QSize(128, 56));
-    auto *tile = Control<TAboutTile>(*form, "rctClose");
+    auto *tile = Control<TTile>(*form, "rctClose");
     QCOMPARE(tile->size(), QSize(160, 33));
     QCOMPARE(tile->geometry().center().x(), form->rect().center().x());
     QCOMPARE(tile->geometry().bottom() + 1, 480 - 19);
     QCOMPARE(tile->cursor().shape(), Qt::PointingHandCursor);
-    QCOMPARE(Control<QLabel>(*form, "lbClose")->text(), QStringLiteral("Закрыть"));
+    auto *close = Control<QLabel>(*form, "lbClose");
+    QCOMPARE(close->text(), QStringLiteral("Закрыть"));
+    QCOMPARE(close->palette().color(close->foregroundRole()), Palette::OnDarkText);
     auto *mail = Control<QLabel>(*form, "lbMailTo");
     QCOMPARE(mail->text(), TfmAbout::SupportAddress);
     QCOMPARE(mail->cursor().shape(), Qt::PointingHandCursor);
@@ -186,9 +189,9 @@ void tst_About::tileLooks()
     QFETCH(QColor, stroke);
     QFETCH(QColor, fill);
     const auto form = ShowAbout();
-    auto *tile = Control<TAboutTile>(*form, "rctClose");
+    auto *tile = Control<TTile>(*form, "rctClose");
     // A release inside the tile is a click; keep the window open to look at the tile.
-    disconnect(tile, &TAboutTile::Click, form.get(), nullptr);
+    disconnect(tile, &TTile::clicked, form.get(), nullptr);
     Play(tile, steps);
     QCOMPARE(tile->Stroke().rgba(), stroke.rgba());
     QCOMPARE(tile->Fill().rgba(), fill.rgba());
@@ -230,7 +233,7 @@ void tst_About::linkClickOpensMail()
 void tst_About::tileClickCloses()
 {
     const auto form = ShowAbout();
-    Click(Control<TAboutTile>(*form, "rctClose"));
+    Click(Control<TTile>(*form, "rctClose"));
     QVERIFY(!form->isVisible());
 }
 
@@ -249,7 +252,7 @@ void tst_About::keysClose()
     const auto form = ShowAbout();
     form->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(form.get()));
-    auto *tile = Control<TAboutTile>(*form, "rctClose");
+    auto *tile = Control<TTile>(*form, "rctClose");
     QCOMPARE(QApplication::focusWidget(), tile);
     QTest::keyClick(tile, Qt::Key(key));
     QVERIFY(!form->isVisible());
@@ -264,7 +267,7 @@ void tst_About::mainWindowDestroysIt()
         seen = qobject_cast<TfmAbout *>(QApplication::activeModalWidget());
         shown = seen && seen->parentWidget() != nullptr;
         if (seen)
-            Click(Control<TAboutTile>(*seen, "rctClose"));
+            Click(Control<TTile>(*seen, "rctClose"));
     });
     Kit::Action(*window, "actAbout")->trigger();
     QVERIFY(shown);

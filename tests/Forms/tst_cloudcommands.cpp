@@ -7,8 +7,8 @@
 #include "Data/Files/TimeStamps.h"
 #include "Data/Results/TestingResults.h"
 #include "Forms/MainWindowKit.h"
-#include "Forms/QrCodePanel.h"
 #include "Forms/Results.h"
+#include "Widgets/QrCodePanel.h"
 #include "fakes/FakeDatabase.h"
 
 #include <QApplication>

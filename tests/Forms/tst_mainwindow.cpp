@@ -4,7 +4,7 @@
 #include "Common/CommonUtils.h"
 
 #include "Forms/RecentFilesView.h"
-#include "Forms/StartTile.h"
+#include "Widgets/Tile.h"
 
 #include <QApplication>
 #include <QListView>
@@ -152,8 +152,8 @@ void TestMainWindow::startState()
     for (const char *name : {"actNew", "actOpen", "actExit", "actHelp", "actAbout"})
         QVERIFY2(Action(w, name)->isEnabled(), name);
     QCOMPARE(RecentMenuCaptions(w), QStringList{QStringLiteral("Пусто (off)")});
-    QCOMPARE(Kit::Control<TStartTile>(w, "rctStartNew")->toolTip(), QStringLiteral("Создать новый тест"));
-    QCOMPARE(Kit::Control<TStartTile>(w, "rctStartOpen")->toolTip(), QStringLiteral("Открыть тест"));
+    QCOMPARE(Kit::Control<TTile>(w, "rctStartNew")->toolTip(), QStringLiteral("Создать новый тест"));
+    QCOMPARE(Kit::Control<TTile>(w, "rctStartOpen")->toolTip(), QStringLiteral("Открыть тест"));
 
     QTest::keyClick(&w, Qt::Key_S, Qt::ControlModifier);
     QCOMPARE(DialogsTestHook::LastFileDialogTitle(), QString());
@@ -162,12 +162,12 @@ void TestMainWindow::startState()
 
 void TestMainWindow::startTileFillsWhilePressed()
 {
-    auto *tile = Kit::Control<TStartTile>(*FWindow, "rctStartOpen");
+    auto *tile = Kit::Control<TTile>(*FWindow, "rctStartOpen");
     QTest::mousePress(tile, Qt::LeftButton);
-    QVERIFY(tile->Pressed());
+    QVERIFY(tile->isDown());
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(tile, &leave);
-    QVERIFY(!tile->Pressed());
+    QVERIFY(!tile->isDown());
     // Released outside after leaving: no click, so no open dialog.
     QTest::mouseRelease(tile, Qt::LeftButton, {}, QPoint(-5, -5));
     QCOMPARE(DialogsTestHook::LastFileDialogTitle(), QString());
@@ -175,7 +175,7 @@ void TestMainWindow::startTileFillsWhilePressed()
     DialogsTestHook::PushFileName(QString());
     QTest::mouseClick(tile, Qt::LeftButton);
     QCOMPARE(DialogsTestHook::LastFileDialogTitle(), QStringLiteral("Открыть тест"));
-    QVERIFY(!tile->Pressed());
+    QVERIFY(!tile->isDown());
     QVERIFY(Kit::Control(*FWindow, "rctStartup")->isVisible());
 }
 
@@ -712,17 +712,17 @@ void TestMainWindow::startPageFromTheKeyboard()
     // Space on a tile acts like a button: held look while down, the command when it comes up.
     FWindow.reset();
     FWindow = Kit::ShowWindow();
-    auto *tile = Kit::Control<TStartTile>(*FWindow, "rctStartNew");
+    auto *tile = Kit::Control<TTile>(*FWindow, "rctStartNew");
     tile->setFocus(Qt::TabFocusReason);
     QTRY_VERIFY(tile->hasFocus());
     QTest::keyPress(tile, Qt::Key_Space);
-    QVERIFY(tile->Pressed());
+    QVERIFY(tile->isDown());
     QTest::keyRelease(tile, Qt::Key_Space);
-    QVERIFY(!tile->Pressed());
+    QVERIFY(!tile->isDown());
     QCOMPARE(FWindow->windowTitle(), QStringLiteral("Examora - Тест 1.qzt"));
     FWindow.reset();
     FWindow = Kit::ShowWindow();
-    tile = Kit::Control<TStartTile>(*FWindow, "rctStartNew");
+    tile = Kit::Control<TTile>(*FWindow, "rctStartNew");
     tile->setFocus(Qt::TabFocusReason);
     QTRY_VERIFY(tile->hasFocus());
     QTest::keyClick(tile, Qt::Key_Enter);

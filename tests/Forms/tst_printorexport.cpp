@@ -172,7 +172,6 @@ void tst_PrintOrExport::init()
 {
     DialogsTestHook::Reset();
     DialogsTestHook::Enable(true);
-    PrintOrExportTestHook::Reset();
 }
 
 void tst_PrintOrExport::opensByMode_data()
@@ -254,7 +253,7 @@ void tst_PrintOrExport::enterStartsAndRefusedDialogClosesWithOk()
     QSignalSpy finished(dialog.get(), &QDialog::finished);
     // The user refuses the print or save dialog that Enter brings up.
     if (mode == TDialogMode::Print)
-        PrintOrExportTestHook::PushPrintToFile(QString());
+        DialogsTestHook::PushPrintToFile(QString());
     else
         DialogsTestHook::PushFileName(QString());
     QTRY_VERIFY(QApplication::focusWidget());
@@ -517,7 +516,7 @@ void tst_PrintOrExport::printShowsTableOnLaterPage()
     QSignalSpy finished(dialog.get(), &QDialog::finished);
     const QString pdf = Path(u"печать.pdf"_s);
     QFile::remove(pdf);
-    PrintOrExportTestHook::PushPrintToFile(pdf);
+    DialogsTestHook::PushPrintToFile(pdf);
     QVERIFY(Start(*dialog));
     QCOMPARE(finished.size(), 1);
     QCOMPARE(finished.at(0).at(0).toInt(), int(QDialog::Accepted));
@@ -549,7 +548,7 @@ void tst_PrintOrExport::printFailureKeepsDialogOpen()
     const auto dialog = ShowDialog(*test, TDialogMode::Print);
     QSignalSpy finished(dialog.get(), &QDialog::finished);
     const QString pdf = Path(u"нет папки/печать.pdf"_s);
-    PrintOrExportTestHook::PushPrintToFile(pdf);
+    DialogsTestHook::PushPrintToFile(pdf);
     DialogsTestHook::PushAnswer(TMsgAnswer::Ok);
     QVERIFY(Start(*dialog));
     const QStringList messages = DialogsTestHook::TakeMessages();
@@ -575,7 +574,7 @@ void tst_PrintOrExport::questionMarkupCannotRunOrReachOut()
     QVERIFY(DomOf(Preview(*dialog)->page()).contains(u"Сколько?"_s));
 
     const QString pdf = Path(u"сценарий.pdf"_s);
-    PrintOrExportTestHook::PushPrintToFile(pdf);
+    DialogsTestHook::PushPrintToFile(pdf);
     QVERIFY(Start(*dialog));
     QVERIFY(QFile::exists(pdf));
     QVERIFY(PdfTools::PageTexts(pdf).value(0).contains(u"Сколько?"_s));
@@ -623,7 +622,7 @@ void tst_PrintOrExport::mainWindowTakesBackHeaderAndShuffle()
             Control<QCheckBox>(ADialog, "cbOpenAfterExport")->setChecked(false);
             DialogsTestHook::PushFileName(exported);
         } else {
-            PrintOrExportTestHook::PushPrintToFile(QString()); // the print dialog refused
+            DialogsTestHook::PushPrintToFile(QString()); // the print dialog refused
         }
         QTest::mouseClick(Control<QPushButton>(ADialog, "btnPrintOrExport"), Qt::LeftButton);
     });

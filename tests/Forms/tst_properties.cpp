@@ -4,9 +4,9 @@
 #include "Data/Model/Testing.h"
 #include "DialogTestKit.h"
 #include "Forms/Properties.h"
-#include "Forms/QrCodePanel.h"
 #include "Forms/Upload.h"
 #include "PdfTools.h"
+#include "Widgets/QrCodePanel.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -86,7 +86,6 @@ void tst_Properties::init()
 {
     DialogsTestHook::Reset();
     DialogsTestHook::Enable(true);
-    QrPrintTestHook::Reset();
 }
 
 void tst_Properties::looks_data()
@@ -200,7 +199,7 @@ void tst_Properties::printsOnePage()
     const auto test = MakeTest(u"K1"_s, OldTitle, false, 0);
     const auto dialog = ShowDialog<TfmProperties>(*test);
     const QString file = folder.filePath(u"code.pdf"_s);
-    QrPrintTestHook::PushPrintToFile(file);
+    DialogsTestHook::PushPrintToFile(file);
     QTest::mouseClick(Control<QToolButton>(*dialog, "sbQRPrint"), Qt::LeftButton);
 
     QVERIFY(QFile::exists(file));

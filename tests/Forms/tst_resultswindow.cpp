@@ -8,7 +8,7 @@
 #include "Data/Results/ResultsExport.h"
 #include "Data/Results/TestingResults.h"
 #include "Forms/Results.h"
-#include "Forms/ResultsList.h"
+#include "Widgets/ResultsList.h"
 #include "fakes/FakeDatabase.h"
 
 #include <QAbstractItemModelTester>

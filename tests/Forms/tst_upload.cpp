@@ -3,9 +3,9 @@
 #include "Data/Files/TimeStamps.h"
 #include "Data/Model/Testing.h"
 #include "DialogTestKit.h"
-#include "Forms/QrCodePanel.h"
 #include "Forms/Upload.h"
 #include "PdfTools.h"
+#include "Widgets/QrCodePanel.h"
 #include "fakes/FakeDatabase.h"
 
 #include <QApplication>
@@ -125,8 +125,6 @@ private slots:
     void closingWhileSending();
     void progress_data();
     void progress();
-    void codeFitsItsArea_data();
-    void codeFitsItsArea();
     void savesTheCode_data();
     void savesTheCode();
     void printsTheCode_data();
@@ -150,7 +148,6 @@ void tst_Upload::init()
 {
     DialogsTestHook::Reset();
     DialogsTestHook::Enable(true);
-    QrPrintTestHook::Reset();
     FServer = std::make_unique<TFakeDatabase>(Secret);
     QVERIFY(FServer->Listen());
     qputenv("EXAMORA_DATABASE_URL", FServer->RootUrl().toString().toUtf8());
@@ -160,7 +157,6 @@ void tst_Upload::cleanup()
 {
     FServer.reset();
     DialogsTestHook::Reset();
-    QrPrintTestHook::Reset();
 }
 
 void tst_Upload::opensInItsState_data()
@@ -458,37 +454,6 @@ void tst_Upload::progress()
     QVERIFY(!abort);
 }
 
-void tst_Upload::codeFitsItsArea_data()
-{
-    QTest::addColumn<QSize>("bitmap");
-    QTest::addColumn<QRectF>("shown");
-    QTest::newRow("version 2, larger") << QSize(330, 330) << QRectF(0, 0, 310, 310);
-    QTest::newRow("version 1, smaller") << QSize(250, 250) << QRectF(0, 0, 310, 310);
-    QTest::newRow("wide keeps proportions") << QSize(400, 200) << QRectF(0, 77.5, 310, 155);
-    QTest::newRow("none") << QSize() << QRectF();
-}
-
-void tst_Upload::codeFitsItsArea()
-{
-    QFETCH(QSize, bitmap);
-    QFETCH(QRectF, shown);
-    QImage image;
-    if (bitmap.isValid()) {
-        image = QImage(bitmap, QImage::Format_RGB32);
-        image.fill(Qt::black);
-    }
-    TQrImage view;
-    view.SetBitmap(image);
-    QCOMPARE(view.ShownRect(), shown);
-    QCOMPARE(view.Bitmap(), image);
-
-    const QImage painted = view.grab().toImage().scaled(view.size());
-    const auto black = [&painted](int AX, int AY) { return painted.pixel(AX, AY) == qRgb(0, 0, 0); };
-    QCOMPARE(black(155, 155), !image.isNull());
-    QCOMPARE(black(155, 3), !image.isNull() && shown.top() <= 3);
-    QCOMPARE(black(3, 155), !image.isNull());
-}
-
 void tst_Upload::savesTheCode_data()
 {
     QTest::addColumn<QString>("title");
@@ -556,7 +521,7 @@ void tst_Upload::printsTheCode()
     const auto test = MakeTest(u"K1"_s);
     const auto dialog = ShowDialog(*test);
 
-    QrPrintTestHook::PushPrintToFile(file);
+    DialogsTestHook::PushPrintToFile(file);
     if (failure)
         DialogsTestHook::PushAnswer(TMsgAnswer::Ok);
     QTest::mouseClick(Control<QToolButton>(*dialog, "sbQRPrint"), Qt::LeftButton);

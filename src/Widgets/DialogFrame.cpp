@@ -1,4 +1,4 @@
-#include "Forms/DialogFrame.h"
+#include "Widgets/DialogFrame.h"
 
 #include <QBoxLayout>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "Forms/ResultsList.h"
+#include "Widgets/ResultsList.h"
 
 #include "Common/ListItemElements.h"
 #include "Data/Files/TimeStamps.h"

@@ -1,20 +1,19 @@
-#include "QrCodePanel.h"
+#include "Widgets/QrCodePanel.h"
 
 #include "Common/CommonUtils.h"
 #include "Common/Dialogs.h"
 #include "Common/Lines.h"
 #include "Common/Palette.h"
 #include "Data/Cloud/AccessQrCode.h"
-#include "Forms/DialogFrame.h"
+#include "Data/Model/Testing.h"
+#include "Widgets/DialogFrame.h"
 
 #include <QDir>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QPainter>
-#include <QPrintDialog>
 #include <QPrinter>
-#include <QQueue>
 #include <QToolButton>
 
 namespace {
@@ -33,29 +32,6 @@ const QString SaveFailed = QStringLiteral("Не удалось сохранит�
 const QString PrintFailed = QStringLiteral("Не удалось напечатать QR-код на принтере «%1».");
 const QString PrintToFileFailed = QStringLiteral("Не удалось напечатать QR-код в файл «%1».");
 } // namespace Texts
-
-QQueue<QString> &PrintAnswers()
-{
-    static QQueue<QString> answers;
-    return answers;
-}
-
-// True when the printer is chosen: by a queued test answer or by the user in the dialog.
-bool ChoosePrinter(QWidget *AParent, QPrinter &APrinter)
-{
-    if (!PrintAnswers().isEmpty()) {
-        const QString file = PrintAnswers().dequeue();
-        if (file.isEmpty())
-            return false;
-        APrinter.setOutputFormat(QPrinter::PdfFormat);
-        APrinter.setOutputFileName(file);
-        return true;
-    }
-    QPrintDialog pdPrint(&APrinter, AParent);
-    pdPrint.setObjectName(QStringLiteral("pdPrint"));
-    pdPrint.setOption(QAbstractPrintDialog::PrintToFile, true);
-    return pdPrint.exec() == QDialog::Accepted;
-}
 
 } // namespace
 
@@ -91,84 +67,91 @@ void TQrImage::paintEvent(QPaintEvent *)
     painter.drawImage(ShownRect(), FBitmap);
 }
 
-QLabel *CreateQrTitle(QWidget *AParent)
-{
-    return DialogFrame::CreateLabel(AParent, "lbQRTitle", Texts::Title, 32, true);
-}
+// ---------------------------------------------------------------------------------------------
 
-QBoxLayout *CreateQrRow(QWidget *AParent, int AButtonsLeft, int AButtonsRight, TQrImage *&AImage,
-                        QToolButton *&ASave, QToolButton *&APrint)
+TQrCodePanel::TQrCodePanel(QWidget *AParent, int AButtonsLeft, int AButtonsRight) : QObject(AParent)
 {
+    lbQRTitle = DialogFrame::CreateLabel(AParent, "lbQRTitle", Texts::Title, 32, true);
+
     // The outline keeps its content one unit inside the edges: the picture's margins.
     QWidget *rctQR = CreateLine(AParent, QStringLiteral("rctQR"), Palette::Line, TLineShape::Outline);
     rctQR->setFixedSize(TQrImage::Side + 2, TQrImage::Side + 2);
-    AImage = new TQrImage(rctQR);
-    AImage->setObjectName(QStringLiteral("imQR"));
+    imQR = new TQrImage(rctQR);
+    imQR->setObjectName(QStringLiteral("imQR"));
     auto *frameLayout = new QHBoxLayout(rctQR);
     frameLayout->setContentsMargins(0, 0, 0, 0);
-    frameLayout->addWidget(AImage);
+    frameLayout->addWidget(imQR);
 
-    ASave = CreateSideButton(AParent, QStringLiteral("sbQRSave"), Texts::SaveHint);
-    APrint = CreateSideButton(AParent, QStringLiteral("sbQRPrint"), Texts::PrintHint);
+    sbQRSave = CreateSideButton(AParent, QStringLiteral("sbQRSave"), Texts::SaveHint);
+    sbQRPrint = CreateSideButton(AParent, QStringLiteral("sbQRPrint"), Texts::PrintHint);
     auto *buttons = new QVBoxLayout;
     buttons->setContentsMargins(AButtonsLeft, 0, AButtonsRight, 0);
     buttons->setSpacing(4);
-    buttons->addWidget(ASave);
-    buttons->addWidget(APrint);
+    buttons->addWidget(sbQRSave);
+    buttons->addWidget(sbQRPrint);
     buttons->addStretch();
 
-    auto *row = new QHBoxLayout;
-    row->setSpacing(0);
-    row->addWidget(rctQR, 0, Qt::AlignTop);
-    row->addLayout(buttons);
-    row->addStretch();
-    return row;
+    FRow = new QHBoxLayout;
+    FRow->setSpacing(0);
+    FRow->addWidget(rctQR, 0, Qt::AlignTop);
+    FRow->addLayout(buttons);
+    FRow->addStretch();
+
+    connect(sbQRSave, &QToolButton::clicked, this, &TQrCodePanel::sbQRSaveClick);
+    connect(sbQRPrint, &QToolButton::clicked, this, &TQrCodePanel::sbQRPrintClick);
 }
 
-void SetQrButtonImage(QToolButton *AButton, const QImage &AImage)
+void TQrCodePanel::SetButtonImages(const QImage &ASave, const QImage &APrint)
 {
-    AButton->setIcon(IconFromImage(AImage));
+    sbQRSave->setIcon(IconFromImage(ASave));
+    sbQRPrint->setIcon(IconFromImage(APrint));
 }
 
-void SaveQrImage(QWidget *AParent, const QImage &ABitmap, const QString &ATitle)
+void TQrCodePanel::SetEnabled(bool AValue)
 {
+    for (QWidget *control : {static_cast<QWidget *>(lbQRTitle), static_cast<QWidget *>(sbQRSave),
+                             static_cast<QWidget *>(sbQRPrint)})
+        control->setEnabled(AValue);
+}
+
+void TQrCodePanel::ShowCode(const QString &ALinkPrefix, const TTest &ATest)
+{
+    FTestTitle = ATest.Title();
+    imQR->SetBitmap(AccessQrCode::QrImage(AccessQrCode::AccessLink(ALinkPrefix, ATest.ID())));
+}
+
+void TQrCodePanel::sbQRSaveClick()
+{
+    QWidget *dialog = imQR->window();
     // The title goes in as it is: the file dialog is where the user fixes a name it refuses.
-    const QString proposed = (ATitle.isEmpty() ? Texts::UntitledName : ATitle) + u'.' + Texts::SaveSuffix;
+    const QString proposed =
+        (FTestTitle.isEmpty() ? Texts::UntitledName : FTestTitle) + u'.' + Texts::SaveSuffix;
     const QString file =
-        Dialogs::GetSaveFileName(AParent, Texts::SaveTitle, Texts::SaveFilter, proposed, Texts::SaveSuffix);
+        Dialogs::GetSaveFileName(dialog, Texts::SaveTitle, Texts::SaveFilter, proposed, Texts::SaveSuffix);
     if (file.isEmpty())
         return;
     QString reason;
-    if (!AccessQrCode::SavePng(ABitmap, file, &reason))
-        Dialogs::ShowError(AParent, Texts::SaveFailed.arg(QDir::toNativeSeparators(file), reason));
+    if (!AccessQrCode::SavePng(imQR->Bitmap(), file, &reason))
+        Dialogs::ShowError(dialog, Texts::SaveFailed.arg(QDir::toNativeSeparators(file), reason));
 }
 
-void PrintQrImage(QWidget *AParent, const QImage &ABitmap)
+void TQrCodePanel::sbQRPrintClick()
 {
+    QWidget *dialog = imQR->window();
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(Texts::DocName);
-    if (!ChoosePrinter(AParent, printer))
+    if (!Dialogs::ChoosePrinter(dialog, printer))
         return;
     QPainter painter;
     if (!painter.begin(&printer)) {
         const QString file = printer.outputFileName();
-        Dialogs::ShowError(AParent, file.isEmpty()
-                                        ? Texts::PrintFailed.arg(printer.printerName())
-                                        : Texts::PrintToFileFailed.arg(QDir::toNativeSeparators(file)));
+        Dialogs::ShowError(dialog, file.isEmpty()
+                                       ? Texts::PrintFailed.arg(printer.printerName())
+                                       : Texts::PrintToFileFailed.arg(QDir::toNativeSeparators(file)));
         return;
     }
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     // The page as the printer can paint it, in its own pixels; the painter starts at its corner.
-    painter.drawImage(AccessQrCode::PrintRect(printer.width(), printer.height()), ABitmap);
+    painter.drawImage(AccessQrCode::PrintRect(printer.width(), printer.height()), imQR->Bitmap());
     painter.end();
-}
-
-void QrPrintTestHook::PushPrintToFile(const QString &APdfFile)
-{
-    PrintAnswers().enqueue(APdfFile);
-}
-
-void QrPrintTestHook::Reset()
-{
-    PrintAnswers().clear();
 }
