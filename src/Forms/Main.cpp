@@ -62,9 +62,11 @@ struct TTitleAndShuffle
     bool Shuffle = false;
 };
 
-std::optional<TTitleAndShuffle> RunPrintOrExport(QWidget *AOwner, const TTest &ATest, TDialogMode AMode)
+std::optional<TTitleAndShuffle> RunPrintOrExport(QWidget *AOwner, const TTest &ATest, TDialogMode AMode,
+                                                 const QString &AFileName, bool AUntitled)
 {
     TfmPrintOrExport dialog(AOwner, ATest, AMode);
+    dialog.SetTestFileName(AFileName, AUntitled);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return TTitleAndShuffle{dialog.TestHeader(), dialog.Mix()};
@@ -222,14 +224,14 @@ void TfmMain::actExitExecute()
 void TfmMain::actPrintExecute()
 {
     UpdateTestFromFrames();
-    if (TakeBackTitleAndShuffle(*FTest, RunPrintOrExport(this, *FTest, TDialogMode::Print)))
+    if (TakeBackTitleAndShuffle(*FTest, RunPrintOrExport(this, *FTest, TDialogMode::Print, FFileName, FDefaultFileName)))
         SetEdited(true);
 }
 
 void TfmMain::actExportExecute()
 {
     UpdateTestFromFrames();
-    if (TakeBackTitleAndShuffle(*FTest, RunPrintOrExport(this, *FTest, TDialogMode::Export)))
+    if (TakeBackTitleAndShuffle(*FTest, RunPrintOrExport(this, *FTest, TDialogMode::Export, FFileName, FDefaultFileName)))
         SetEdited(true);
 }
 

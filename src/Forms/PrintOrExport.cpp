@@ -20,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -411,10 +412,23 @@ void TfmPrintOrExport::PrintFinished(bool AOk, const QString &AError)
                                  : Texts::PrintFailed.arg(FPrinter->printerName(), AError));
 }
 
+QString TfmPrintOrExport::ProposedExportName() const
+{
+    const QFileInfo test(FTestFileName);
+    if (!FUntitled && !FTestFileName.isEmpty())
+        return test.dir().filePath(test.completeBaseName() + u'.' + Texts::SaveSuffix);
+    // A title may hold what no file name can.
+    static const QRegularExpression unfit(QStringLiteral(R"([\\/:*?"<>|\x00-\x1F])"));
+    QString name = FTest->Title().simplified().replace(unfit, QStringLiteral("_"));
+    if (name.isEmpty() || name.startsWith(u'.'))
+        name = test.completeBaseName();
+    return name + u'.' + Texts::SaveSuffix;
+}
+
 void TfmPrintOrExport::Export()
 {
-    const QString fileName =
-        Dialogs::GetSaveFileName(this, Texts::SaveTitle, Texts::SaveFilter, QString(), Texts::SaveSuffix);
+    const QString fileName = Dialogs::GetSaveFileName(this, Texts::SaveTitle, Texts::SaveFilter,
+                                                      ProposedExportName(), Texts::SaveSuffix);
     // A refused save dialog writes nothing and still closes with OK.
     if (fileName.isEmpty()) {
         accept();

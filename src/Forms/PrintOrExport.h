@@ -33,6 +33,16 @@ public:
     bool Mix() const;
 
     TDialogMode Mode() const { return FMode; }
+    // The test's file, for the name the export proposes; AUntitled: a name the test has not been
+    // saved under yet ("Тест 1.qzt").
+    void SetTestFileName(const QString &AFileName, bool AUntitled)
+    {
+        FTestFileName = AFileName;
+        FUntitled = AUntitled;
+    }
+    // What the save dialog of an export proposes: the test's file name with ".html" in its folder,
+    // or for an untitled test its title (the untitled name when it has none).
+    QString ProposedExportName() const;
     // The order the preview shows and the output gets.
     const TTest &WorkingTest() const { return *FTest; }
     // Printing or exporting runs; the dialog cannot be closed until it ends.
@@ -69,6 +79,8 @@ private:
     void SetBusy(bool AValue);
 
     TDialogMode FMode;
+    QString FTestFileName;
+    bool FUntitled = true;
     std::unique_ptr<TTest> FTestOriginal; // the caller's order, never changed
     std::unique_ptr<TTest> FTest;         // working copy: shuffled or the caller's order
     int FScreenScaleForRes = 10;

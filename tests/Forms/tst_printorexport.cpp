@@ -143,6 +143,9 @@ private slots:
     void tableOptions();
     void typingInHeaderRefreshesPreview();
     void fastTypingOnBigTestLoadsLittle();
+    void proposedExportName_data();
+    void proposedExportName();
+    void enterTwiceExportsBesideTheTest();
     void exportWritesFiles_data();
     void exportWritesFiles();
     void exportFailureKeepsDialogOpen_data();
@@ -383,6 +386,52 @@ void tst_PrintOrExport::fastTypingOnBigTestLoadsLittle()
     QVERIFY(Preview(*dialog)->HtmlPage()->ShownHtml().contains(typed));
     // One load for what was there when the typing began, one for its end.
     QVERIFY2(loads.size() <= 2, qPrintable(QString::number(loads.size())));
+}
+
+void tst_PrintOrExport::proposedExportName_data()
+{
+    QTest::addColumn<QString>("file"); // the test's; relative: in FDir
+    QTest::addColumn<bool>("untitled");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("proposed"); // relative: in FDir
+    QTest::newRow("saved") << u"geo.qzt"_s << false << u"География"_s << u"geo.html"_s;
+    QTest::newRow("points in the name") << u"контрольная.7.qzt"_s << false << QString()
+                                        << u"контрольная.7.html"_s;
+    QTest::newRow("untitled: its title") << u"Тест 2.qzt"_s << true << u"  Дроби: 1/2\t"_s
+                                         << u"/Дроби_ 1_2.html"_s;
+    QTest::newRow("untitled without title") << u"Тест 2.qzt"_s << true << u" "_s << u"/Тест 2.html"_s;
+}
+
+void tst_PrintOrExport::proposedExportName()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, untitled);
+    QFETCH(QString, title);
+    QFETCH(QString, proposed);
+    const auto test = MakeTest(1, false);
+    test->SetTitle(title);
+    TfmPrintOrExport dialog(nullptr, *test, TDialogMode::Export);
+    dialog.SetTestFileName(untitled ? file : FDir.filePath(file), untitled);
+    // An untitled test has no folder yet: the save dialog opens where it opens.
+    QCOMPARE(dialog.ProposedExportName(), proposed.startsWith(u'/') ? proposed.mid(1) : FDir.filePath(proposed));
+}
+
+void tst_PrintOrExport::enterTwiceExportsBesideTheTest()
+{
+    TOpenCatcher catcher;
+    QDesktopServices::setUrlHandler(u"file"_s, &catcher, "Open");
+    const auto unset = qScopeGuard([] { QDesktopServices::unsetUrlHandler(u"file"_s); });
+    const auto test = MakeTest(2, false);
+    const auto dialog = ShowDialog(*test, TDialogMode::Export);
+    dialog->SetTestFileName(FDir.filePath(u"geo.qzt"_s), false);
+    QSignalSpy finished(dialog.get(), &QDialog::finished);
+    // Enter in the save dialog takes the name it proposes.
+    DialogsTestHook::PushFileName(FDir.filePath(u"geo.html"_s));
+    QTRY_VERIFY(QApplication::focusWidget());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTRY_COMPARE(finished.size(), 1);
+    QCOMPARE(DialogsTestHook::LastProposedFileName(), FDir.filePath(u"geo.html"_s));
+    QVERIFY(QFileInfo(FDir.filePath(u"geo.html"_s)).size() > 0);
 }
 
 void tst_PrintOrExport::exportWritesFiles_data()
