@@ -1,7 +1,11 @@
 #include "Lines.h"
 
+#include "Palette.h"
+
+#include <QFrame>
 #include <QPainter>
 #include <QTransform>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <cmath>
@@ -37,7 +41,8 @@ protected:
         }
         const QRectF device = toDevice.mapRect(QRectF(rect()));
         const QPointF first(std::ceil(device.left() - Tolerance), std::ceil(device.top() - Tolerance));
-        const QPointF last(std::floor(device.right() + Tolerance) - 1, std::floor(device.bottom() + Tolerance) - 1);
+        const QPointF last(std::floor(device.right() + Tolerance) - 1,
+                           std::floor(device.bottom() + Tolerance) - 1);
         // A one-pixel pen through the centres of those pixels covers exactly them.
         const QRectF centres(first + QPointF(0.5, 0.5), last + QPointF(0.5, 0.5));
         painter.setPen(QPen(FColor, 0)); // cosmetic: one device pixel wide
@@ -58,4 +63,15 @@ QWidget *CreateLine(QWidget *AParent, const QString &AName, const QColor &AColor
     auto *line = new TLine(AColor, AShape, AParent);
     line->setObjectName(AName);
     return line;
+}
+
+QWidget *CreateFieldOutline(QWidget *AParent, const QString &AName, QFrame *AField)
+{
+    QWidget *outline = CreateLine(AParent, AName, Palette::FieldLine, TLineShape::Outline);
+    AField->setParent(outline);
+    AField->setFrameShape(QFrame::NoFrame);
+    auto *layout = new QVBoxLayout(outline);
+    layout->setContentsMargins(0, 0, 0, 0); // the outline's own margins leave its edges free
+    layout->addWidget(AField);
+    return outline;
 }

@@ -6,6 +6,7 @@
 #include <QString>
 
 class QColor;
+class QFrame;
 class QWidget;
 
 enum class TLineShape {
@@ -16,3 +17,8 @@ enum class TLineShape {
 
 QWidget *CreateLine(QWidget *AParent, const QString &AName, const QColor &AColor,
                     TLineShape AShape = TLineShape::Fill);
+
+// AField (a text box or a list) framed by an outline in the colour of a field's border instead of
+// the style's frame, which loses edges at a screen scale of 1.5. The outline, named AName, is
+// what the caller lays out; AField fills it.
+QWidget *CreateFieldOutline(QWidget *AParent, const QString &AName, QFrame *AField);

@@ -146,9 +146,11 @@ QWidget *TfmPrintOrExport::CreateExportSettings()
     lbTestHeader->setFixedHeight(25);
     mmTestHeader = new QPlainTextEdit(rctExportSettings);
     mmTestHeader->setObjectName(QStringLiteral("mmTestHeader"));
-    mmTestHeader->setFixedHeight(64);
     mmTestHeader->setTabChangesFocus(true);
     lbTestHeader->setBuddy(mmTestHeader);
+    QWidget *rctTestHeaderField =
+        CreateFieldOutline(rctExportSettings, QStringLiteral("rctTestHeaderField"), mmTestHeader);
+    rctTestHeaderField->setFixedHeight(64);
 
     const auto checkBox = [this](const char *AName, const QString &AText) {
         auto *box = new QCheckBox(AText, rctExportSettings);
@@ -165,7 +167,7 @@ QWidget *TfmPrintOrExport::CreateExportSettings()
     layout->setContentsMargins(Gap, 0, Gap, Gap);
     layout->setSpacing(0);
     layout->addWidget(lbTestHeader);
-    layout->addWidget(mmTestHeader);
+    layout->addWidget(rctTestHeaderField);
     for (QCheckBox *box : {cbMix, cbTable, cbTableAsFile}) {
         layout->addSpacing(Gap);
         auto *row = new QHBoxLayout;

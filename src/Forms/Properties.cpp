@@ -107,9 +107,11 @@ QWidget *TfmProperties::CreateProperties()
         DialogFrame::CreateLabel(rctProperties, "lbTestHeader", Texts::TestHeader, RowHeight, true);
     mmTestHeader = new QPlainTextEdit(rctProperties);
     mmTestHeader->setObjectName(QStringLiteral("mmTestHeader"));
-    mmTestHeader->setFixedHeight(64);
     mmTestHeader->setTabChangesFocus(true);
     lbTestHeader->setBuddy(mmTestHeader);
+    QWidget *rctTestHeaderField =
+        CreateFieldOutline(rctProperties, QStringLiteral("rctTestHeaderField"), mmTestHeader);
+    rctTestHeaderField->setFixedHeight(64);
     cbShuffle = new QCheckBox(Texts::Shuffle, rctProperties);
     cbShuffle->setObjectName(QStringLiteral("cbShuffle"));
     cbShuffle->setFixedHeight(24);
@@ -123,7 +125,7 @@ QWidget *TfmProperties::CreateProperties()
     layout->setContentsMargins(Gap, 0, Gap, Gap);
     layout->setSpacing(0);
     layout->addWidget(lbTestHeader);
-    layout->addWidget(mmTestHeader);
+    layout->addWidget(rctTestHeaderField);
     layout->addSpacing(Gap);
     layout->addWidget(cbShuffle);
     layout->addSpacing(Gap);

@@ -77,18 +77,6 @@ QWidget *MakeRectangle(const QString &AName, QWidget *AParent)
 }
 
 // The border of a text field or a list.
-QWidget *MakeOutline(const QString &AName, QWidget *AParent)
-{
-    return CreateLine(AParent, AName, Palette::FieldLine, TLineShape::Outline);
-}
-
-void FillOutline(QWidget *AOutline, QWidget *AContent)
-{
-    auto *layout = new QVBoxLayout(AOutline);
-    layout->setContentsMargins(0, 0, 0, 0); // the outline's own margins leave its edges free
-    layout->addWidget(AContent);
-}
-
 QToolButton *MakeButton(const QString &AName, const QString &AHint, QWidget *AParent)
 {
     return CreateSideButton(AParent, AName, AHint);
@@ -269,13 +257,10 @@ QWidget *TfrEditorFrame::BuildTop()
 QWidget *TfrEditorFrame::BuildQuestionBox()
 {
     QWidget *box = MakeRectangle(QStringLiteral("rctQuestion"), this);
-    // The field's border is our outline: the style's frame loses edges at a screen scale of 1.5.
-    QWidget *field = MakeOutline(QStringLiteral("rctQuestionField"), box);
-    mmQuestion = new QPlainTextEdit(field);
+    mmQuestion = new QPlainTextEdit(box);
     mmQuestion->setObjectName(QStringLiteral("mmQuestion"));
     mmQuestion->setTabChangesFocus(true);
-    mmQuestion->setFrameShape(QFrame::NoFrame);
-    FillOutline(field, mmQuestion);
+    QWidget *field = CreateFieldOutline(box, QStringLiteral("rctQuestionField"), mmQuestion);
 
     auto *types = new QWidget(box);
     types->setObjectName(QStringLiteral("loAnswersType"));
@@ -348,9 +333,7 @@ QWidget *TfrEditorFrame::BuildAnswersBox()
     lbAnswersList->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     lbAnswersList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     lbAnswersList->setAttribute(Qt::WA_MacShowFocusRect, false);
-    lbAnswersList->setFrameShape(QFrame::NoFrame);
-    QWidget *listFrame = MakeOutline(QStringLiteral("rctAnswersList"), box);
-    FillOutline(listFrame, lbAnswersList);
+    QWidget *listFrame = CreateFieldOutline(box, QStringLiteral("rctAnswersList"), lbAnswersList);
 
     sbAddAnswer = MakeButton(QStringLiteral("sbAddAnswer"), QStringLiteral("Добавить вариант ответа"), box);
     sbUpperAnswer = MakeButton(QStringLiteral("sbUpperAnswer"),

@@ -1,8 +1,13 @@
-// Every box outline of the question editor is drawn whole at the usual screen scales: at 1.5
-// a line along an edge that falls between pixels used to vanish.
+// Every box outline and framed text box of the windows is drawn whole at the usual screen
+// scales: at 1.5 a line along an edge that falls between pixels used to vanish.
 
+#include "Common/HtmlView.h"
 #include "Common/Palette.h"
+#include "Data/Model/Testing.h"
+#include "Forms/PrintOrExport.h"
+#include "Forms/Properties.h"
 #include "Frames/Editor.h"
+#include "WebEngineTest.h"
 
 #include <QApplication>
 #include <QProcess>
@@ -13,15 +18,27 @@
 
 namespace {
 
-// The outlines to check and the colour each is drawn in.
-const struct
+// An outline to check and the colour it is drawn in.
+struct TOutline
 {
     const char *Name;
     QColor Colour;
-} Outlines[] = {
+};
+
+const TOutline EditorOutlines[] = {
     {"rctQuestion", Palette::Line},          {"rctQuestionField", Palette::FieldLine},
     {"rctImage", Palette::Line},             {"rctImageFrame", Palette::Line},
     {"rctAnswersList", Palette::FieldLine},
+};
+const TOutline PrintOutlines[] = {
+    {"rctExportSettings", Palette::Line},
+    {"rctTestHeaderField", Palette::FieldLine},
+    {"rctPreview", Palette::Line},
+};
+const TOutline PropertiesOutlines[] = {
+    {"rctProperties", Palette::Line},
+    {"rctTestHeaderField", Palette::FieldLine},
+    {"rctQR", Palette::Line},
 };
 
 // What is wrong with the four edges of AOutline in AShot (device pixels of AWindow); empty when
@@ -48,25 +65,53 @@ QString EdgeFaults(const QImage &AShot, const QWidget *AWindow, const QWidget *A
     return faults.join(u"; ");
 }
 
+// The faults of AOutlines in AWindow as it is on screen now.
+template <size_t N> QStringList WindowFaults(QWidget &AWindow, const TOutline (&AOutlines)[N])
+{
+    if (!QTest::qWaitForWindowExposed(&AWindow))
+        return {QStringLiteral("%1 not shown").arg(AWindow.objectName())};
+    const QImage shot = AWindow.grab().toImage();
+    QStringList faults;
+    for (const TOutline &outline : AOutlines) {
+        const QWidget *widget = AWindow.findChild<QWidget *>(QLatin1String(outline.Name));
+        if (!widget)
+            faults << QStringLiteral("%1 missing").arg(QLatin1String(outline.Name));
+        else if (const QString fault = EdgeFaults(shot, &AWindow, widget, outline.Colour); !fault.isEmpty())
+            faults << AWindow.objectName() + QStringLiteral(": ") + fault;
+    }
+    return faults;
+}
+
 int ReportLines(int argc, char **argv)
 {
+    PrepareHtmlEngine();
     QApplication app(argc, argv);
+    QStringList faults;
+
     TfrEditorFrame frame;
+    frame.setObjectName(QStringLiteral("frEditor"));
     frame.resize(720, 420);
     frame.ShowFrame();
     frame.AddAnswer(QStringLiteral("да"), true);
     frame.AddAnswer(QStringLiteral("нет"), false);
-    if (!QTest::qWaitForWindowExposed(&frame))
-        return 1;
-    const QImage shot = frame.grab().toImage();
-    QStringList faults;
-    for (const auto &outline : Outlines) {
-        const QWidget *widget = frame.findChild<QWidget *>(QLatin1String(outline.Name));
-        if (!widget)
-            faults << QStringLiteral("%1 missing").arg(QLatin1String(outline.Name));
-        else if (const QString fault = EdgeFaults(shot, &frame, widget, outline.Colour); !fault.isEmpty())
-            faults << fault;
+    faults << WindowFaults(frame, EditorOutlines);
+
+    TTest test;
+    test.SetTitle(QStringLiteral("Контрольная"));
+    test.SetID(QStringLiteral("-NkQabc"));
+    auto question = std::make_unique<TQuestion>();
+    question->SetQuestion(QStringLiteral("Вопрос"));
+    question->Answers().Add(std::make_unique<TAnswer>(QStringLiteral("да"), true));
+    test.Add(std::move(question));
+    for (const TDialogMode mode : {TDialogMode::Print, TDialogMode::Export}) {
+        TfmPrintOrExport dialog(nullptr, test, mode);
+        dialog.show();
+        faults << WindowFaults(dialog, PrintOutlines);
     }
+    TfmProperties properties(nullptr, test);
+    properties.show();
+    faults << WindowFaults(properties, PropertiesOutlines);
+
     std::printf("%s\n", faults.isEmpty() ? "whole" : qPrintable(faults.join(u"; ")));
     return 0;
 }
@@ -93,7 +138,7 @@ private slots:
         env.insert(QStringLiteral("QT_SCALE_FACTOR"), scale);
         child.setProcessEnvironment(env);
         child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--report-lines")});
-        QVERIFY(child.waitForFinished());
+        QVERIFY(child.waitForFinished(180000)); // the windows' HTML engine starts in the child
         QCOMPARE(child.exitCode(), 0);
         QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()).trimmed(), QStringLiteral("whole"));
     }
