@@ -156,6 +156,10 @@ void TfmServerSettings::ShowSettings(const TDatabaseSettings &ASettings)
         QLineEdit *edit = FieldOf(qPrintable(variable));
         edit->setText(qEnvironmentVariable(qPrintable(variable)));
         edit->setReadOnly(true);
+        // On the dialog's own background, so that it does not look like a field to type in.
+        QPalette palette = edit->palette();
+        palette.setColor(QPalette::Base, palette.color(QPalette::Window));
+        edit->setPalette(palette);
     }
     // A long value shows its beginning, where an address is read from.
     for (QLineEdit *edit : {edDatabaseUrl, edSecret, edLinkPrefix})
