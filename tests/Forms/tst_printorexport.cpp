@@ -237,7 +237,7 @@ void tst_PrintOrExport::opensByMode()
     QCOMPARE(geometry("rctPreview"), QRect(467 + extra, 8, 299, 440));
     QCOMPARE(geometry("btnCancel"), QRect(686 + extra, 456, 80, 32));
     QCOMPARE(geometry("btnPrintOrExport"), QRect(598 + extra, 456, 80, 32));
-    QCOMPARE(Control(*dialog, "mmTestHeader")->height(), 64);
+    QCOMPARE(Control(*dialog, "rctTestHeaderField")->height(), 64);
     QVERIFY(WaitPreview(*dialog, !exportOptions));
 }
 
