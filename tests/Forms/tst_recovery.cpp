@@ -156,9 +156,10 @@ private slots:
             QVERIFY(!window->Edited());
             return;
         }
+        // The recovered test follows the answer a moment later.
+        QTRY_COMPARE(window->windowTitle(),
+                     withFile ? u"Examora - crash.qzt [не сохранено]"_s : u"Examora - Тест 1.qzt [не сохранено]"_s);
         QVERIFY(window->Edited());
-        QCOMPARE(window->windowTitle(),
-                 withFile ? u"Examora - crash.qzt [не сохранено]"_s : u"Examora - Тест 1.qzt [не сохранено]"_s);
         QVERIFY2(Kit::Frame(*window, 0)->GetQuestion().contains(u"и ещё"_s), qPrintable(Kit::Frame(*window, 0)->GetQuestion()));
         QCOMPARE(Kit::QuestionCount(*window), withFile ? 2 : 1);
         // The old copy is gone; this editor's own one follows the recovered changes.
