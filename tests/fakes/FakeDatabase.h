@@ -1,7 +1,10 @@
 #pragma once
 
 // A small stand-in for the cloud database's REST interface on 127.0.0.1, with faults on
-// demand. Values are kept by path ("tests/<key>"); GET of a folder assembles its children.
+// demand. Values are kept by path ("tests/<key>"); GET of a folder assembles its children, GET
+// below a stored value reads inside it, and shallow=true answers the keys only. It answers CORS
+// as the real database does, so a browser page can talk to it, and it may serve that page
+// itself: every path under /t/ is a file of the site folder or, failing that, its index.html.
 
 #include <QByteArray>
 #include <QHash>
@@ -36,6 +39,10 @@ public:
     QUrl RootUrl() const;
 
     void SetFault(TFakeFault AFault) { FFault = AFault; }
+    // Requests without the secret are let through, as the database's rules let the takers' page.
+    void SetOpenAccess(bool AOpen) { FOpenAccess = AOpen; }
+    void SetSiteFolder(const QString &AFolder) { FSiteFolder = AFolder; }
+    QUrl PageUrl(const QString &ATestID) const;
     void SetOversizeBytes(qint64 ABytes) { FOversizeBytes = ABytes; }
     void SetTrickle(int AChunkBytes, int AIntervalMs)
     {
@@ -65,6 +72,8 @@ private:
                const QByteArray &ABody);
     TAnswer Answer(const QByteArray &AMethod, const QString &APath, const QByteArray &ABody);
     QByteArray Get(const QString &APath) const;
+    QByteArray Shallow(const QByteArray &AValue) const;
+    void ServeFile(QTcpSocket *ASocket, const QString &APath);
     void Write(QTcpSocket *ASocket, const TAnswer &AAnswer);
     void Trickle(QTcpSocket *ASocket, const QByteArray &AData);
     QString NewKey();
@@ -72,6 +81,8 @@ private:
     QTcpServer FServer;
     QString FSecret;
     TFakeFault FFault = TFakeFault::None;
+    bool FOpenAccess = false;
+    QString FSiteFolder;
     qint64 FOversizeBytes = 2 * 1024 * 1024;
     int FTrickleChunk = 4;
     int FTrickleInterval = 200;
