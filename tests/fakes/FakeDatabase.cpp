@@ -222,41 +222,46 @@ void TFakeDatabase::Serve(QTcpSocket *ASocket, const QByteArray &AMethod, const 
 TFakeDatabase::TAnswer TFakeDatabase::Answer(const QByteArray &AMethod, const QString &APath,
                                              const QByteArray &ABody)
 {
-    if (AMethod == "GET") {
-        const QByteArray value = Get(APath);
-        const bool shallow = FLastRawQuery.split('&').contains(QByteArrayLiteral("shallow=true"));
-        return {200, shallow ? Shallow(value) : value};
-    }
+    if (AMethod == "GET")
+        return {200, Get(APath, FLastRawQuery.split('&').contains(QByteArrayLiteral("shallow=true")))};
     if (QJsonDocument::fromJson(ABody).isNull())
         return {400, QByteArrayLiteral("{\"error\":\"Invalid data\"}")};
     if (AMethod == "PUT") {
-        FValues.insert(APath, ABody);
+        SetValue(APath, ABody);
         return {200, ABody};
     }
     if (AMethod == "POST") {
         const QString key = NewKey();
-        FValues.insert(APath + QLatin1Char('/') + key, ABody);
+        SetValue(APath + QLatin1Char('/') + key, ABody);
         return {200,
                 QJsonDocument(QJsonObject{{QStringLiteral("name"), key}}).toJson(QJsonDocument::Compact)};
     }
     return {400, QByteArrayLiteral("{\"error\":\"method\"}")};
 }
 
-QByteArray TFakeDatabase::Get(const QString &APath) const
+QJsonValue TFakeDatabase::Parsed(const QString &APath) const
+{
+    auto parsed = FParsed.find(APath);
+    if (parsed == FParsed.end())
+        parsed = FParsed.insert(APath, QJsonDocument::fromJson(FValues.value(APath)));
+    const QJsonDocument &document = parsed.value();
+    return document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object());
+}
+
+QByteArray TFakeDatabase::Get(const QString &APath, bool AShallow) const
 {
     if (FValues.contains(APath))
-        return FValues.value(APath);
+        return AShallow ? Shallow(Parsed(APath)) : FValues.value(APath);
     // Below a stored value: walk into it.
     const QStringList parts = APath.split(QLatin1Char('/'));
     for (qsizetype stored = parts.size() - 1; stored > 0; --stored) {
         const QString storedPath = parts.first(stored).join(QLatin1Char('/'));
         if (!FValues.contains(storedPath))
             continue;
-        const QJsonDocument document = QJsonDocument::fromJson(FValues.value(storedPath));
-        QJsonValue value = document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object());
+        QJsonValue value = Parsed(storedPath);
         for (qsizetype i = stored; i < parts.size(); ++i)
             value = Child(value, parts.at(i));
-        return Compact(value);
+        return AShallow ? Shallow(value) : Compact(value);
     }
     QJsonObject children;
     const QString prefix = APath + QLatin1Char('/');
@@ -265,26 +270,26 @@ QByteArray TFakeDatabase::Get(const QString &APath) const
         if (it.key().startsWith(prefix) && !rest.contains(QLatin1Char('/')))
             children.insert(rest, QJsonDocument::fromJson(it.value()).object());
     }
-    return children.isEmpty() ? QByteArrayLiteral("null")
-                              : QJsonDocument(children).toJson(QJsonDocument::Compact);
+    if (children.isEmpty())
+        return QByteArrayLiteral("null");
+    return AShallow ? Shallow(children) : QJsonDocument(children).toJson(QJsonDocument::Compact);
 }
 
 // The children's keys, true for an object or array, the value itself for a scalar.
-QByteArray TFakeDatabase::Shallow(const QByteArray &AValue) const
+QByteArray TFakeDatabase::Shallow(const QJsonValue &AValue) const
 {
-    const QJsonDocument document = QJsonDocument::fromJson(AValue);
-    if (document.isNull())
-        return AValue;
+    if (!AValue.isObject() && !AValue.isArray())
+        return Compact(AValue);
     QJsonObject keys;
     const auto add = [&keys](const QString &AKey, const QJsonValue &AChild) {
         keys.insert(AKey, AChild.isObject() || AChild.isArray() ? QJsonValue(true) : AChild);
     };
-    if (document.isArray()) {
-        const QJsonArray array = document.array();
+    if (AValue.isArray()) {
+        const QJsonArray array = AValue.toArray();
         for (qsizetype i = 0; i < array.size(); ++i)
             add(QString::number(i), array.at(i));
     } else {
-        const QJsonObject object = document.object();
+        const QJsonObject object = AValue.toObject();
         for (auto it = object.begin(); it != object.end(); ++it)
             add(it.key(), it.value());
     }

@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QJsonDocument>
 #include <QObject>
 #include <QString>
 #include <QTcpServer>
@@ -57,7 +58,11 @@ public:
     QByteArray LastBody() const { return FLastBody; }
 
     QByteArray Value(const QString &APath) const { return FValues.value(APath); }
-    void SetValue(const QString &APath, const QByteArray &AValue) { FValues.insert(APath, AValue); }
+    void SetValue(const QString &APath, const QByteArray &AValue)
+    {
+        FValues.insert(APath, AValue);
+        FParsed.remove(APath);
+    }
 
 private:
     struct TAnswer
@@ -71,8 +76,9 @@ private:
     void Serve(QTcpSocket *ASocket, const QByteArray &AMethod, const QByteArray &ATarget,
                const QByteArray &ABody);
     TAnswer Answer(const QByteArray &AMethod, const QString &APath, const QByteArray &ABody);
-    QByteArray Get(const QString &APath) const;
-    QByteArray Shallow(const QByteArray &AValue) const;
+    QByteArray Get(const QString &APath, bool AShallow) const;
+    QJsonValue Parsed(const QString &APath) const;
+    QByteArray Shallow(const QJsonValue &AValue) const;
     void ServeFile(QTcpSocket *ASocket, const QString &APath);
     void Write(QTcpSocket *ASocket, const TAnswer &AAnswer);
     void Trickle(QTcpSocket *ASocket, const QByteArray &AData);
@@ -93,5 +99,7 @@ private:
     QByteArray FLastRawQuery;
     QByteArray FLastBody;
     QHash<QString, QByteArray> FValues;
+    // Stored values read inside, parsed once: a big test is read question by question.
+    mutable QHash<QString, QJsonDocument> FParsed;
     QHash<QTcpSocket *, QByteArray> FBuffers;
 };

@@ -59,12 +59,18 @@ private slots:
     void resumeAfterReload();
     void failedSendIsRetried();
     void shuffleAndLimit();
+    void phoneLayout_data();
+    void phoneLayout();
 
 private:
     // Uploads ATest with examora-cli; the ID the database gave, or empty.
     QString Upload(TTest &ATest);
     QByteArray Cli(const QStringList &AArguments);
     void StartAs(const QString &AID, const QString &ASurname);
+    // Uploads the three questions and starts taking them; AID gets the test's ID.
+    void UploadAndStart(const QString &ASurname, QString &AID);
+    // The results of the last uploaded test, as examora-cli download --json gives them.
+    QJsonArray Downloaded();
     // Checks the answers with the given positions on the current question, then presses «Далее»
     // or, on the last question, «Завершить».
     void Answer(const QList<int> &APositions, bool ALast = false);
@@ -135,6 +141,22 @@ void TestTakersPage::StartAs(const QString &AID, const QString &ASurname)
                             20000));
 }
 
+void TestTakersPage::UploadAndStart(const QString &ASurname, QString &AID)
+{
+    TTest test;
+    AddThreeQuestions(test);
+    AID = Upload(test);
+    QVERIFY(!AID.isEmpty());
+    StartAs(AID, ASurname);
+}
+
+QJsonArray TestTakersPage::Downloaded()
+{
+    const QString fileName = FDir.filePath(u"test%1.qzt"_s.arg(FFiles));
+    const QByteArray out = Cli({u"download"_s, fileName, u"--json"_s});
+    return QJsonDocument::fromJson(out).object().value(u"results"_s).toArray();
+}
+
 void TestTakersPage::Answer(const QList<int> &APositions, bool ALast)
 {
     const QString before = FBrowser->Text(u"#counter"_s);
@@ -148,11 +170,10 @@ void TestTakersPage::Answer(const QList<int> &APositions, bool ALast)
 
 void TestTakersPage::takeUploadedTest()
 {
-    TTest test;
-    AddThreeQuestions(test);
-    const QString id = Upload(test);
-    QVERIFY(!id.isEmpty());
-    StartAs(id, u"Иванова"_s);
+    QString id;
+    UploadAndStart(u"Иванова"_s, id);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(FBrowser->Text(u"legend"_s), u"Выберите один ответ"_s);
     Answer({0});
     QCOMPARE(FBrowser->Text(u"legend"_s), u"Выберите один или несколько ответов"_s);
@@ -163,10 +184,7 @@ void TestTakersPage::takeUploadedTest()
     QCOMPARE(FBrowser->Text(u"#mark"_s), u"Оценка: 7"_s); // 2 of 3
     QCOMPARE(FBrowser->Text(u"#summary"_s), u"Вы правильно ответили на 2 вопроса из 3."_s);
 
-    const QString fileName = FDir.filePath(u"test%1.qzt"_s.arg(FFiles));
-    const QJsonObject downloaded =
-        QJsonDocument::fromJson(Cli({u"download"_s, fileName, u"--json"_s})).object();
-    const QJsonArray results = downloaded.value(u"results"_s).toArray();
+    const QJsonArray results = Downloaded();
     QCOMPARE(results.size(), 1);
     const QJsonObject result = results[0].toObject();
     QCOMPARE(result.value(u"surname"_s).toString(), u"Иванова"_s);
@@ -195,11 +213,10 @@ void TestTakersPage::unknownTest()
 
 void TestTakersPage::resumeAfterReload()
 {
-    TTest test;
-    AddThreeQuestions(test);
-    const QString id = Upload(test);
-    QVERIFY(!id.isEmpty());
-    StartAs(id, u"Петров"_s);
+    QString id;
+    UploadAndStart(u"Петров"_s, id);
+    if (QTest::currentTestFailed())
+        return;
     Answer({0});
     FBrowser->Reload();
     QVERIFY(FBrowser->WaitForText(u"#counter"_s, u"Вопрос 2 из 3"_s));
@@ -217,11 +234,10 @@ void TestTakersPage::resumeAfterReload()
 // A send whose answer is lost is kept and sent again under the same key: one record in the end.
 void TestTakersPage::failedSendIsRetried()
 {
-    TTest test;
-    AddThreeQuestions(test);
-    const QString id = Upload(test);
-    QVERIFY(!id.isEmpty());
-    StartAs(id, u"Сидоров"_s);
+    QString id;
+    UploadAndStart(u"Сидоров"_s, id);
+    if (QTest::currentTestFailed())
+        return;
     Answer({0});
     Answer({0, 1});
     FFake->SetFault(TFakeFault::CutMidBody); // stored, but the answer breaks off
@@ -233,14 +249,10 @@ void TestTakersPage::failedSendIsRetried()
     FFake->SetFault(TFakeFault::None);
     QVERIFY(FBrowser->Click(u"#resend"_s));
     QVERIFY(FBrowser->WaitForText(u"#send-status"_s, u"Результат отправлен учителю."_s));
-    // Once more after a reload: the same key again.
+    // After a reload the page shows the sent result and sends nothing more.
     FBrowser->Reload();
     QVERIFY(FBrowser->WaitForText(u"#again"_s, u"Пройти ещё раз"_s));
-    const QString fileName = FDir.filePath(u"test%1.qzt"_s.arg(FFiles));
-    const QJsonArray downloaded = QJsonDocument::fromJson(Cli({u"download"_s, fileName, u"--json"_s}))
-                                      .object()
-                                      .value(u"results"_s)
-                                      .toArray();
+    const QJsonArray downloaded = Downloaded();
     QCOMPARE(downloaded.size(), 1);
     QCOMPARE(downloaded[0].toObject().value(u"surname"_s).toString(), u"Сидоров"_s);
 }
@@ -276,6 +288,43 @@ void TestTakersPage::shuffleAndLimit()
                       {id}),
         order);
     QCOMPARE(FBrowser->Text(u"h1.question"_s), u"Вопрос номер %1"_s.arg(presented[0].toInt() + 1));
+}
+
+void TestTakersPage::phoneLayout_data()
+{
+    QTest::addColumn<int>("fontSize");
+    QTest::newRow("normal text") << 16;
+    QTest::newRow("text at 200 %") << 32;
+}
+
+// Nothing wider than a small phone and every control a finger's size, on the start screen and
+// on a question with a picture; a check box or radio button counts by its whole answer line.
+void TestTakersPage::phoneLayout()
+{
+    QFETCH(int, fontSize);
+    TTest test;
+    AddThreeQuestions(test);
+    const QString id = Upload(test);
+    QVERIFY(!id.isEmpty());
+    TWebDriver phone(360, 640, fontSize);
+    QVERIFY2(phone.IsReady(), qPrintable(phone.LastError()));
+    const QString fits = uR"(
+        const small = [...document.querySelectorAll('button, input:not([type=radio]):not([type=checkbox]), label.answer')]
+            .filter((e) => e.offsetParent && Math.min(e.offsetWidth, e.offsetHeight) < 44)
+            .map((e) => e.id || e.textContent);
+        const wide = document.documentElement.scrollWidth > innerWidth ? ['page'] : [];
+        return wide.concat(small).join(', ');)"_s;
+
+    phone.Open(FFake->PageUrl(id));
+    QVERIFY(QTest::qWaitFor([&phone] { return !phone.Text(u"#start"_s).isEmpty(); }, 20000));
+    QCOMPARE(phone.Run(fits).toString(), QString());
+    QVERIFY(phone.Type(u"#surname"_s, u"Орлова"_s));
+    QVERIFY(phone.Type(u"#name"_s, u"Вера"_s));
+    QVERIFY(phone.Click(u"#start"_s));
+    QVERIFY(phone.WaitForText(u"#counter"_s, u"Вопрос 1 из 3"_s));
+    QVERIFY(phone.Click(u".strip li:last-child button"_s));
+    QVERIFY(phone.WaitForText(u"#counter"_s, u"Вопрос 3 из 3"_s));
+    QCOMPARE(phone.Run(fits).toString(), QString());
 }
 
 QTEST_GUILESS_MAIN(TestTakersPage)
