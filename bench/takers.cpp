@@ -16,7 +16,7 @@ namespace {
 
 const QString TestID = QStringLiteral("-BenchTakersPage0001");
 
-// 200 questions of four answers, every fourth with a photo: 50 photos.
+// 200 questions of four answers, every fourth with a photo: 50 photos, about 190 MB.
 void FillPhotoTest(TTest &ATest)
 {
     ATest.SetTitle(QStringLiteral("Фототест"));
@@ -26,7 +26,7 @@ void FillPhotoTest(TTest &ATest)
         for (int a = 0; a < 4; ++a)
             question->Answers().Add(std::make_unique<TAnswer>(QStringLiteral("Ответ %1").arg(a + 1), a == i % 4));
         if (i % 4 == 0)
-            question->SetImage(PhotoLike(1600, 1200, static_cast<quint32>(i)));
+            question->SetImage(PhotoLike(1700, 1275, static_cast<quint32>(i)));
         ATest.Add(std::move(question));
     }
 }
