@@ -58,6 +58,7 @@ private slots:
     void unknownTest();
     void resumeAfterReload();
     void failedSendIsRetried();
+    void interruptedAttempt();
     void shuffleAndLimit();
     void phoneLayout_data();
     void phoneLayout();
@@ -255,6 +256,23 @@ void TestTakersPage::failedSendIsRetried()
     const QJsonArray downloaded = Downloaded();
     QCOMPARE(downloaded.size(), 1);
     QCOMPARE(downloaded[0].toObject().value(u"surname"_s).toString(), u"Сидоров"_s);
+}
+
+void TestTakersPage::interruptedAttempt()
+{
+    QString id;
+    UploadAndStart(u"Козлов"_s, id);
+    if (QTest::currentTestFailed())
+        return;
+    Answer({0});
+    QVERIFY(FBrowser->Click(u"#abort"_s));
+    QVERIFY(FBrowser->WaitForText(u"#confirm-text"_s, u"Прервать тест? Учитель увидит, что тест прерван."_s));
+    QVERIFY(FBrowser->Click(u"#confirm-yes"_s));
+    QVERIFY(FBrowser->WaitForText(u"#send-status"_s, u"Результат отправлен учителю."_s));
+    const QJsonArray downloaded = Downloaded();
+    QCOMPARE(downloaded.size(), 1);
+    QCOMPARE(downloaded[0].toObject().value(u"aborted"_s).toBool(), true);
+    QCOMPARE(downloaded[0].toObject().value(u"mark"_s).toInt(), -1);
 }
 
 void TestTakersPage::shuffleAndLimit()
