@@ -16,8 +16,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// The page answers every link under /t/, so it lives there with its files.
-const QString PageFolder = u"public/t"_s;
+// The hosting's root: the page answers every link under /t/ and finds its files here.
+const QString PageFolder = u"public"_s;
 
 void WriteBytes(const QString &AFileName, const QByteArray &ABytes)
 {
@@ -59,7 +59,7 @@ TCommand WebCommand()
     return {.Name = u"web"_s,
             .Files = {u"ПАПКА"_s},
             .Description = {u"Папка для публикации страницы учеников в облаке (firebase deploy):"_s,
-                            u"public/t/ со страницей и её config.json (адрес базы данных из"_s,
+                            u"public/ со страницей и её config.json (адрес базы данных из"_s,
                             u"настроек сервера), firebase.json и правила database.rules.json."_s},
             .Run = RunWeb};
 }

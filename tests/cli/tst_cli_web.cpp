@@ -61,15 +61,14 @@ void TestCliWeb::writesTheKit()
 
     // The page as in the source tree, byte for byte.
     for (const QString &name : {u"index.html"_s, u"app.js"_s, u"scoring.js"_s, u"style.css"_s})
-        QCOMPARE(ReadAll(out + u"/public/t/"_s + name),
-                 ReadAll(QStringLiteral(EXAMORA_WEB_DIR) + u'/' + name));
-    QCOMPARE(ReadObject(out + u"/public/t/config.json"_s), (QJsonObject{{u"database"_s, database}}));
+        QCOMPARE(ReadAll(out + u"/public/"_s + name), ReadAll(QStringLiteral(EXAMORA_WEB_DIR) + u'/' + name));
+    QCOMPARE(ReadObject(out + u"/public/config.json"_s), (QJsonObject{{u"database"_s, database}}));
 
     const QJsonObject hosting = ReadObject(out + u"/firebase.json"_s).value(u"hosting"_s).toObject();
     QCOMPARE(hosting.value(u"public"_s).toString(), u"public"_s);
     const QJsonObject rewrite = hosting.value(u"rewrites"_s).toArray().at(0).toObject();
     QCOMPARE(rewrite.value(u"source"_s).toString(), u"/t/**"_s);
-    QCOMPARE(rewrite.value(u"destination"_s).toString(), u"/t/index.html"_s);
+    QCOMPARE(rewrite.value(u"destination"_s).toString(), u"/index.html"_s);
 
     // Only one test by its ID may be read, and only results written.
     const QJsonObject rules = ReadObject(out + u"/database.rules.json"_s).value(u"rules"_s).toObject();
@@ -84,8 +83,8 @@ void TestCliWeb::writesTheKit()
     QCOMPARE(result.value(u"$other"_s).toObject().value(u".validate"_s), QJsonValue(false));
 
     // The secret stays with the teacher.
-    for (const QString &name : QDir(out + u"/public/t"_s).entryList(QDir::Files))
-        QVERIFY(!ReadAll(out + u"/public/t/"_s + name).contains("Kt5-never-written-22"));
+    for (const QString &name : QDir(out + u"/public"_s).entryList(QDir::Files))
+        QVERIFY(!ReadAll(out + u"/public/"_s + name).contains("Kt5-never-written-22"));
 }
 
 void TestCliWeb::unwritableFolder()

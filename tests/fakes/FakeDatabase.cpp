@@ -154,9 +154,17 @@ void TFakeDatabase::Serve(QTcpSocket *ASocket, const QByteArray &AMethod, const 
                        "Content-Length: 0\r\n\r\n");
         return;
     }
-    if (!FSiteFolder.isEmpty() && target.path().startsWith(QLatin1String("/t/"))) {
-        ServeFile(ASocket, target.path(QUrl::FullyDecoded).mid(3));
-        return;
+    if (!FSiteFolder.isEmpty()) {
+        const QString path = target.path(QUrl::FullyDecoded);
+        const QString name = path.mid(1);
+        if (path.startsWith(QLatin1String("/t/"))) {
+            ServeFile(ASocket, QStringLiteral("index.html"));
+            return;
+        }
+        if (!name.contains(QLatin1Char('/')) && QFileInfo(QDir(FSiteFolder).filePath(name)).isFile()) {
+            ServeFile(ASocket, name);
+            return;
+        }
     }
     ++FRequestCount;
     FLastMethod = QString::fromLatin1(AMethod);
@@ -296,22 +304,15 @@ QByteArray TFakeDatabase::Shallow(const QJsonValue &AValue) const
     return QJsonDocument(keys).toJson(QJsonDocument::Compact);
 }
 
-void TFakeDatabase::ServeFile(QTcpSocket *ASocket, const QString &APath)
+void TFakeDatabase::ServeFile(QTcpSocket *ASocket, const QString &AName)
 {
-    const QDir folder(FSiteFolder);
-    QString name = APath;
-    // A test's ID has no dot; a missing file that has one is simply not there.
-    if (name.isEmpty() || (!name.contains(QLatin1Char('.')) && !folder.exists(name)))
-        name = QStringLiteral("index.html");
-    if (name.contains(QLatin1String("..")))
-        name.clear();
-    QFile file(folder.filePath(name));
+    QFile file(QDir(FSiteFolder).filePath(AName));
     if (!file.open(QIODevice::ReadOnly)) {
         Write(ASocket, {404, QByteArrayLiteral("{\"error\":\"no file\"}")});
         return;
     }
     const QByteArray body = file.readAll();
-    ASocket->write(Head(200, body.size(), FileType(name)) + body);
+    ASocket->write(Head(200, body.size(), FileType(AName)) + body);
 }
 
 void TFakeDatabase::Write(QTcpSocket *ASocket, const TAnswer &AAnswer)

@@ -4,7 +4,8 @@
 // demand. Values are kept by path ("tests/<key>"); GET of a folder assembles its children, GET
 // below a stored value reads inside it, and shallow=true answers the keys only. It answers CORS
 // as the real database does, so a browser page can talk to it, and it may serve that page
-// itself: every path under /t/ is a file of the site folder or, failing that, its index.html.
+// itself as static hosting would: every path under /t/ is the site folder's index.html, and a
+// file of that folder is served at the root.
 
 #include <QByteArray>
 #include <QHash>
@@ -79,7 +80,7 @@ private:
     QByteArray Get(const QString &APath, bool AShallow) const;
     QJsonValue Parsed(const QString &APath) const;
     QByteArray Shallow(const QJsonValue &AValue) const;
-    void ServeFile(QTcpSocket *ASocket, const QString &APath);
+    void ServeFile(QTcpSocket *ASocket, const QString &AName);
     void Write(QTcpSocket *ASocket, const TAnswer &AAnswer);
     void Trickle(QTcpSocket *ASocket, const QByteArray &AData);
     QString NewKey();
