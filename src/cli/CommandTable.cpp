@@ -13,6 +13,7 @@ const std::vector<TCommand> &Commands()
         QrCommand(),
         UploadCommand(),
         DownloadCommand(),
+        WebCommand(),
     };
     // clang-format on
     return commands;

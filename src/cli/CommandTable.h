@@ -24,3 +24,4 @@ TCommand PdfCommand();
 TCommand QrCommand();
 TCommand UploadCommand();
 TCommand DownloadCommand();
+TCommand WebCommand();

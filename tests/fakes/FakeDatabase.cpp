@@ -1,5 +1,9 @@
 #include "FakeDatabase.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
@@ -17,6 +21,8 @@ QByteArray ReasonPhrase(int AStatus)
         return "Bad Request";
     case 401:
         return "Unauthorized";
+    case 204:
+        return "No Content";
     case 404:
         return "Not Found";
     default:
@@ -24,17 +30,61 @@ QByteArray ReasonPhrase(int AStatus)
     }
 }
 
-QByteArray Head(int AStatus, qint64 ALength)
+QByteArray Head(int AStatus, qint64 ALength, const QByteArray &AType = "application/json; charset=utf-8")
 {
     QByteArray head = "HTTP/1.1 " + QByteArray::number(AStatus) + ' ' + ReasonPhrase(AStatus) +
-                      "\r\nContent-Type: application/json; charset=utf-8\r\n";
+                      "\r\nContent-Type: " + AType + "\r\nAccess-Control-Allow-Origin: *\r\n";
     if (ALength >= 0)
         head += "Content-Length: " + QByteArray::number(ALength) + "\r\n";
     else
         head += "Connection: close\r\n";
     return head + "\r\n";
 }
+QByteArray Compact(const QJsonValue &AValue)
+{
+    if (AValue.isObject())
+        return QJsonDocument(AValue.toObject()).toJson(QJsonDocument::Compact);
+    if (AValue.isArray())
+        return QJsonDocument(AValue.toArray()).toJson(QJsonDocument::Compact);
+    if (AValue.isUndefined())
+        return QByteArrayLiteral("null");
+    // A scalar: wrapped in an array to be written, then unwrapped.
+    const QByteArray wrapped = QJsonDocument(QJsonArray{AValue}).toJson(QJsonDocument::Compact);
+    return wrapped.mid(1, wrapped.size() - 2);
+}
+
+QJsonValue Child(const QJsonValue &AValue, const QString &AKey)
+{
+    if (AValue.isObject())
+        return AValue.toObject().value(AKey);
+    bool isIndex = false;
+    const int index = AKey.toInt(&isIndex);
+    if (AValue.isArray() && isIndex && index >= 0 && index < AValue.toArray().size())
+        return AValue.toArray().at(index);
+    return QJsonValue(QJsonValue::Undefined);
+}
+
+QByteArray FileType(const QString &AName)
+{
+    const QString suffix = QFileInfo(AName).suffix();
+    if (suffix == QLatin1String("html"))
+        return "text/html; charset=utf-8";
+    if (suffix == QLatin1String("js"))
+        return "text/javascript; charset=utf-8";
+    if (suffix == QLatin1String("css"))
+        return "text/css; charset=utf-8";
+    if (suffix == QLatin1String("json"))
+        return "application/json; charset=utf-8";
+    return "application/octet-stream";
+}
 } // namespace
+
+QUrl TFakeDatabase::PageUrl(const QString &ATestID) const
+{
+    QUrl url = RootUrl();
+    url.setPath(QStringLiteral("/t/") + ATestID);
+    return url;
+}
 
 TFakeDatabase::TFakeDatabase(const QString &ASecret, QObject *AParent) : QObject(AParent), FSecret(ASecret)
 {
@@ -95,8 +145,28 @@ void TFakeDatabase::Read(QTcpSocket *ASocket)
 void TFakeDatabase::Serve(QTcpSocket *ASocket, const QByteArray &AMethod, const QByteArray &ATarget,
                           const QByteArray &ABody)
 {
-    ++FRequestCount;
     const QUrl target = QUrl::fromEncoded(ATarget);
+    // The preflight and the page's own files are not database requests: no faults, no count.
+    if (AMethod == "OPTIONS") {
+        ASocket->write("HTTP/1.1 204 No Content\r\nAccess-Control-Allow-Origin: *\r\n"
+                       "Access-Control-Allow-Methods: GET, PUT, POST, PATCH, DELETE\r\n"
+                       "Access-Control-Allow-Headers: Content-Type\r\nAccess-Control-Max-Age: 3600\r\n"
+                       "Content-Length: 0\r\n\r\n");
+        return;
+    }
+    if (!FSiteFolder.isEmpty()) {
+        const QString path = target.path(QUrl::FullyDecoded);
+        const QString name = path.mid(1);
+        if (path.startsWith(QLatin1String("/t/"))) {
+            ServeFile(ASocket, QStringLiteral("index.html"));
+            return;
+        }
+        if (!name.contains(QLatin1Char('/')) && QFileInfo(QDir(FSiteFolder).filePath(name)).isFile()) {
+            ServeFile(ASocket, name);
+            return;
+        }
+    }
+    ++FRequestCount;
     FLastMethod = QString::fromLatin1(AMethod);
     FLastPath = target.path(QUrl::FullyDecoded);
     FLastRawQuery = target.query(QUrl::FullyEncoded).toLatin1();
@@ -129,7 +199,7 @@ void TFakeDatabase::Serve(QTcpSocket *ASocket, const QByteArray &AMethod, const 
             path.remove(0, 1);
         if (!path.endsWith(QLatin1String(".json")))
             answer = {400, QByteArrayLiteral("{\"error\":\"no .json\"}")};
-        else if (query.queryItemValue(QStringLiteral("auth"), QUrl::FullyDecoded) != FSecret)
+        else if (!FOpenAccess && query.queryItemValue(QStringLiteral("auth"), QUrl::FullyDecoded) != FSecret)
             answer = {401, QByteArrayLiteral("{\"error\":\"Permission denied\"}")};
         else
             answer = Answer(AMethod, path.chopped(5), ABody);
@@ -161,26 +231,46 @@ TFakeDatabase::TAnswer TFakeDatabase::Answer(const QByteArray &AMethod, const QS
                                              const QByteArray &ABody)
 {
     if (AMethod == "GET")
-        return {200, Get(APath)};
+        return {200, Get(APath, FLastRawQuery.split('&').contains(QByteArrayLiteral("shallow=true")))};
     if (QJsonDocument::fromJson(ABody).isNull())
         return {400, QByteArrayLiteral("{\"error\":\"Invalid data\"}")};
     if (AMethod == "PUT") {
-        FValues.insert(APath, ABody);
+        SetValue(APath, ABody);
         return {200, ABody};
     }
     if (AMethod == "POST") {
         const QString key = NewKey();
-        FValues.insert(APath + QLatin1Char('/') + key, ABody);
+        SetValue(APath + QLatin1Char('/') + key, ABody);
         return {200,
                 QJsonDocument(QJsonObject{{QStringLiteral("name"), key}}).toJson(QJsonDocument::Compact)};
     }
     return {400, QByteArrayLiteral("{\"error\":\"method\"}")};
 }
 
-QByteArray TFakeDatabase::Get(const QString &APath) const
+QJsonValue TFakeDatabase::Parsed(const QString &APath) const
+{
+    auto parsed = FParsed.find(APath);
+    if (parsed == FParsed.end())
+        parsed = FParsed.insert(APath, QJsonDocument::fromJson(FValues.value(APath)));
+    const QJsonDocument &document = parsed.value();
+    return document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object());
+}
+
+QByteArray TFakeDatabase::Get(const QString &APath, bool AShallow) const
 {
     if (FValues.contains(APath))
-        return FValues.value(APath);
+        return AShallow ? Shallow(Parsed(APath)) : FValues.value(APath);
+    // Below a stored value: walk into it.
+    const QStringList parts = APath.split(QLatin1Char('/'));
+    for (qsizetype stored = parts.size() - 1; stored > 0; --stored) {
+        const QString storedPath = parts.first(stored).join(QLatin1Char('/'));
+        if (!FValues.contains(storedPath))
+            continue;
+        QJsonValue value = Parsed(storedPath);
+        for (qsizetype i = stored; i < parts.size(); ++i)
+            value = Child(value, parts.at(i));
+        return AShallow ? Shallow(value) : Compact(value);
+    }
     QJsonObject children;
     const QString prefix = APath + QLatin1Char('/');
     for (auto it = FValues.cbegin(); it != FValues.cend(); ++it) {
@@ -188,8 +278,41 @@ QByteArray TFakeDatabase::Get(const QString &APath) const
         if (it.key().startsWith(prefix) && !rest.contains(QLatin1Char('/')))
             children.insert(rest, QJsonDocument::fromJson(it.value()).object());
     }
-    return children.isEmpty() ? QByteArrayLiteral("null")
-                              : QJsonDocument(children).toJson(QJsonDocument::Compact);
+    if (children.isEmpty())
+        return QByteArrayLiteral("null");
+    return AShallow ? Shallow(children) : QJsonDocument(children).toJson(QJsonDocument::Compact);
+}
+
+// The children's keys, true for an object or array, the value itself for a scalar.
+QByteArray TFakeDatabase::Shallow(const QJsonValue &AValue) const
+{
+    if (!AValue.isObject() && !AValue.isArray())
+        return Compact(AValue);
+    QJsonObject keys;
+    const auto add = [&keys](const QString &AKey, const QJsonValue &AChild) {
+        keys.insert(AKey, AChild.isObject() || AChild.isArray() ? QJsonValue(true) : AChild);
+    };
+    if (AValue.isArray()) {
+        const QJsonArray array = AValue.toArray();
+        for (qsizetype i = 0; i < array.size(); ++i)
+            add(QString::number(i), array.at(i));
+    } else {
+        const QJsonObject object = AValue.toObject();
+        for (auto it = object.begin(); it != object.end(); ++it)
+            add(it.key(), it.value());
+    }
+    return QJsonDocument(keys).toJson(QJsonDocument::Compact);
+}
+
+void TFakeDatabase::ServeFile(QTcpSocket *ASocket, const QString &AName)
+{
+    QFile file(QDir(FSiteFolder).filePath(AName));
+    if (!file.open(QIODevice::ReadOnly)) {
+        Write(ASocket, {404, QByteArrayLiteral("{\"error\":\"no file\"}")});
+        return;
+    }
+    const QByteArray body = file.readAll();
+    ASocket->write(Head(200, body.size(), FileType(AName)) + body);
 }
 
 void TFakeDatabase::Write(QTcpSocket *ASocket, const TAnswer &AAnswer)

@@ -1,10 +1,15 @@
 #pragma once
 
 // A small stand-in for the cloud database's REST interface on 127.0.0.1, with faults on
-// demand. Values are kept by path ("tests/<key>"); GET of a folder assembles its children.
+// demand. Values are kept by path ("tests/<key>"); GET of a folder assembles its children, GET
+// below a stored value reads inside it, and shallow=true answers the keys only. It answers CORS
+// as the real database does, so a browser page can talk to it, and it may serve that page
+// itself as static hosting would: every path under /t/ is the site folder's index.html, and a
+// file of that folder is served at the root.
 
 #include <QByteArray>
 #include <QHash>
+#include <QJsonDocument>
 #include <QObject>
 #include <QString>
 #include <QTcpServer>
@@ -36,6 +41,10 @@ public:
     QUrl RootUrl() const;
 
     void SetFault(TFakeFault AFault) { FFault = AFault; }
+    // Requests without the secret are let through, as the database's rules let the takers' page.
+    void SetOpenAccess(bool AOpen) { FOpenAccess = AOpen; }
+    void SetSiteFolder(const QString &AFolder) { FSiteFolder = AFolder; }
+    QUrl PageUrl(const QString &ATestID) const;
     void SetOversizeBytes(qint64 ABytes) { FOversizeBytes = ABytes; }
     void SetTrickle(int AChunkBytes, int AIntervalMs)
     {
@@ -50,7 +59,11 @@ public:
     QByteArray LastBody() const { return FLastBody; }
 
     QByteArray Value(const QString &APath) const { return FValues.value(APath); }
-    void SetValue(const QString &APath, const QByteArray &AValue) { FValues.insert(APath, AValue); }
+    void SetValue(const QString &APath, const QByteArray &AValue)
+    {
+        FValues.insert(APath, AValue);
+        FParsed.remove(APath);
+    }
 
 private:
     struct TAnswer
@@ -64,7 +77,10 @@ private:
     void Serve(QTcpSocket *ASocket, const QByteArray &AMethod, const QByteArray &ATarget,
                const QByteArray &ABody);
     TAnswer Answer(const QByteArray &AMethod, const QString &APath, const QByteArray &ABody);
-    QByteArray Get(const QString &APath) const;
+    QByteArray Get(const QString &APath, bool AShallow) const;
+    QJsonValue Parsed(const QString &APath) const;
+    QByteArray Shallow(const QJsonValue &AValue) const;
+    void ServeFile(QTcpSocket *ASocket, const QString &AName);
     void Write(QTcpSocket *ASocket, const TAnswer &AAnswer);
     void Trickle(QTcpSocket *ASocket, const QByteArray &AData);
     QString NewKey();
@@ -72,6 +88,8 @@ private:
     QTcpServer FServer;
     QString FSecret;
     TFakeFault FFault = TFakeFault::None;
+    bool FOpenAccess = false;
+    QString FSiteFolder;
     qint64 FOversizeBytes = 2 * 1024 * 1024;
     int FTrickleChunk = 4;
     int FTrickleInterval = 200;
@@ -82,5 +100,7 @@ private:
     QByteArray FLastRawQuery;
     QByteArray FLastBody;
     QHash<QString, QByteArray> FValues;
+    // Stored values read inside, parsed once: a big test is read question by question.
+    mutable QHash<QString, QJsonDocument> FParsed;
     QHash<QTcpSocket *, QByteArray> FBuffers;
 };
