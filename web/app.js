@@ -5,7 +5,7 @@
 
 const Scoring = globalThis.ExamoraScoring;
 const CONFIG_URL = new URL("config.json", document.currentScript ? document.currentScript.src : location.href);
-const LETTERS = "абвгдежзиклмнопрстуфхцчшщэюя";
+const LETTERS = "абвгдежзиклмнопрстуфхцчшщъыьэюя"; // as the editor letters them: ё and й left out
 const PUSH_CHARS = "-0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ_abcdefghijklmnopqrstuvwxyz";
 const KEEP_QUESTIONS = 3; // pictures are big: only the current question and its neighbours
 
