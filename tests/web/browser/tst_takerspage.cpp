@@ -1,13 +1,18 @@
 // The takers' page in headless Chromium on a phone-sized screen, against the fake database that
-// also serves the page: a test uploaded with examora-cli is taken and its result downloaded.
+// also serves the page: a test uploaded with examora-cli is taken, its result downloaded and shown
+// in the results window.
 
+#include "Common/Dialogs.h"
 #include "Data/Model/Testing.h"
+#include "Forms/Results.h"
+#include "Widgets/ResultsList.h"
 #include "WebDriver.h"
 #include "fakes/FakeDatabase.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QListView>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -204,6 +209,22 @@ void TestTakersPage::takeUploadedTest()
                               QJsonObject{{u"q"_s, 1}, {u"a"_s, QJsonArray{0}}},
                               QJsonObject{{u"q"_s, 2}, {u"a"_s, QJsonArray{1}}}};
     QCOMPARE(stored.value(u"answers"_s).toArray(), expected);
+
+    // The teacher's results window shows the attempt's card with the page's mark.
+    qputenv("EXAMORA_DATABASE_URL", (FFake->RootUrl().toString() + u'/').toUtf8());
+    qputenv("EXAMORA_DATABASE_SECRET", Secret.toUtf8());
+    DialogsTestHook::Enable(true); // an error box would fail the run instead of waiting
+    TfmResults window(nullptr);
+    window.SetTestID(id);
+    window.show();
+    auto *list = window.findChild<QListView *>(u"lvResults"_s);
+    QVERIFY(list);
+    QTRY_VERIFY_WITH_TIMEOUT(list->isEnabled() && list->model()->rowCount() == 2, 10000);
+    const QModelIndex card = list->model()->index(1, 0);
+    QCOMPARE(card.data(TResultsModel::NumSurnameNameRole).toString(), u"1. Иванова Анна"_s);
+    QCOMPARE(card.data(TResultsModel::GroupRole).toString(), u"Группа: 7Б"_s);
+    QCOMPARE(card.data(TResultsModel::MarkRole).toString(), u"7"_s);
+    DialogsTestHook::Enable(false);
 }
 
 void TestTakersPage::unknownTest()
@@ -345,5 +366,5 @@ void TestTakersPage::phoneLayout()
     QCOMPARE(phone.Run(fits).toString(), QString());
 }
 
-QTEST_GUILESS_MAIN(TestTakersPage)
+QTEST_MAIN(TestTakersPage)
 #include "tst_takerspage.moc"
