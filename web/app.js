@@ -186,6 +186,8 @@ function forgetFarQuestions(position) {
 // Records what scoring needs from a question, so the question itself need not be kept.
 function remember(index, value) {
   const answers = Array.isArray(value.answers) ? value.answers : [];
+  // The classroom server keeps the key to itself and scores the result when it arrives.
+  if (answers.length && !answers.some((a) => a && typeof a === "object" && "right" in a)) attempt.serverScores = true;
   if (!attempt.rights[index]) attempt.rights[index] = answers.flatMap((a, i) => (a && a.right === true ? [i] : []));
   if (!attempt.answerOrders[index]) {
     const order = answers.map((_, i) => i);
@@ -370,6 +372,7 @@ async function finish(aborted) {
     answers: attempt.order.map((index) => ({ q: index, a: attempt.checked[index] || [] })),
   };
   attempt.right = right;
+  attempt.markFromServer = !aborted && attempt.serverScores === true;
   attempt.state = "pending";
   save();
   questions.clear();
@@ -382,6 +385,7 @@ function showResult() {
   const total = attempt.order.length;
   const nodes = [element("h1", { text: meta ? meta.title || "Тест" : "Тест" })];
   if (r.aborted) nodes.push(element("p", { class: "mark", id: "mark", text: "Тест прерван" }));
+  else if (attempt.markFromServer && attempt.state !== "sent") nodes.push(element("p", { class: "mark", id: "mark", text: "Оценка появится, когда результат дойдёт до учителя." }));
   else {
     nodes.push(element("p", { class: "mark", id: "mark", text: "Оценка: " + r.mark }));
     nodes.push(element("p", { id: "summary", text: "Вы правильно ответили на " + attempt.right + " " + Scoring.questionWord(attempt.right) + " из " + total + "." }));
@@ -409,21 +413,31 @@ async function putResult(id, record) {
     method: "PUT", headers: { "Content-Type": "application/json" }, body: JSON.stringify(record),
   });
   if (!response.ok) throw new Error("HTTP " + response.status);
-  await response.json(); // sent only when the database's whole answer came back
+  // Sent only when the whole answer came back: the stored record, with the mark the classroom
+  // server gave (the cloud database echoes the page's own).
+  return response.json();
+}
+
+// The mark and the number of right answers as the server stored them.
+function takeStored(stored) {
+  if (!stored || typeof stored !== "object") return;
+  if (Number.isInteger(stored.mark)) attempt.result.mark = stored.mark;
+  if (Number.isInteger(stored.correct)) attempt.right = stored.correct;
 }
 
 async function send() {
   attempt.sendState = "sending";
   updateSendStatus();
   try {
-    await putResult(testId, attempt.result);
+    takeStored(await putResult(testId, attempt.result));
     attempt.state = "sent";
     attempt.sendState = "sent";
   } catch {
     attempt.sendState = "failed";
   }
   save();
-  updateSendStatus();
+  if (attempt.markFromServer) showResult();
+  else updateSendStatus();
 }
 
 // Results of other tests left unsent on this browser go out whenever the page is opened.
