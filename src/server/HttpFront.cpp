@@ -199,6 +199,13 @@ private:
     bool FShutdown = false;
 };
 
+// The answer is the connection's last: its body, if any, is left unread.
+void CloseAfter(httplib::Response &AResponse)
+{
+    GRequest.CloseConnection = true;
+    AResponse.set_header("Connection", "close");
+}
+
 bool ExpectsBody(const httplib::Request &ARequest)
 {
     return ARequest.get_header_value<uint64_t>("Content-Length") > 0 ||
@@ -273,8 +280,8 @@ public:
         set_expect_100_continue_handler([this](const httplib::Request &ARequest, httplib::Response &AResponse) {
             if (!DeclaredTooBig(ARequest))
                 return 100;
-            GRequest.CloseConnection = true;
-            SetJson(AResponse, 413, "Запрос слишком велик");
+            CloseAfter(AResponse);
+            SetJson(AResponse, 413, "Request body too large");
             return 413;
         });
         const HandlerWithContentReader readBody = [this](const httplib::Request &ARequest,
@@ -356,14 +363,14 @@ private:
         // No config.json: the page then takes its own origin for the database.
         const bool api = ARequest.path.ends_with(".json") && ARequest.path != "/config.json";
         if (!loopback && !FRate.Allow(ARequest.remote_addr)) {
-            SetJson(AResponse, 429, "Слишком много запросов, попробуйте чуть позже");
+            SetJson(AResponse, 429, "Too many requests");
         } else if (!get && !(send && api)) {
-            SetJson(AResponse, 405, "Метод не поддерживается");
+            SetJson(AResponse, 405, "Method not allowed");
             AResponse.set_header("Allow", api ? "GET, HEAD, PUT, POST" : "GET, HEAD");
         } else if (api && send) {
             if (!DeclaredTooBig(ARequest))
                 return HandlerResponse::Unhandled; // the body handlers read it
-            SetJson(AResponse, 413, "Запрос слишком велик");
+            SetJson(AResponse, 413, "Request body too large");
         } else if (api) {
             Answer(ARequest, AResponse, QByteArray());
         } else if (const TPageFile *file = get ? FPage.Find(ARequest.path) : nullptr) {
@@ -371,10 +378,10 @@ private:
             AResponse.set_header("Cache-Control", "no-cache");
             AResponse.status = 200;
         } else {
-            SetJson(AResponse, 404, "Не найдено");
+            SetJson(AResponse, 404, "Not found");
         }
         if (ExpectsBody(ARequest))
-            GRequest.CloseConnection = true;
+            CloseAfter(AResponse);
         return HandlerResponse::Handled;
     }
 
@@ -418,11 +425,11 @@ private:
             return true;
         });
         if (tooBig || !read) {
-            GRequest.CloseConnection = true;
+            CloseAfter(AResponse);
             if (tooBig)
-                SetJson(AResponse, 413, "Запрос слишком велик");
+                SetJson(AResponse, 413, "Request body too large");
             else
-                SetJson(AResponse, 400, "Запрос прочитан не полностью");
+                SetJson(AResponse, 400, "Request body incomplete");
             return;
         }
         Answer(ARequest, AResponse, body);
