@@ -6,6 +6,7 @@
 #include "Data/State/ClassroomPlace.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QProcess>
 #include <QTcpServer>
 #include <QThread>
@@ -26,18 +27,19 @@ public:
         if (!ASamePort || FPort == 0)
             FPort = FreePort();
         FProcess = std::make_unique<QProcess>();
-        FProcess->setProcessChannelMode(QProcess::SeparateChannels);
+        // A file, not a pipe: nobody reads a pipe while a test's threads wait on the server, and
+        // a full pipe would stop its log and with it the server.
+        FLogFile = FDataFolder + QStringLiteral(".%1.log").arg(++FStarts);
+        FProcess->setStandardErrorFile(FLogFile);
         FProcess->start(FProgram, QStringList{QStringLiteral("--listen"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"), QString::number(FPort),
                                              QStringLiteral("--data"), FDataFolder} + AExtra);
         if (!FProcess->waitForStarted(10000))
             return false;
         const QDeadlineTimer deadline(20000);
         while (!deadline.hasExpired()) {
-            FProcess->waitForReadyRead(100);
-            FLog += FProcess->readAllStandardError();
-            if (FLog.contains("слушает"))
+            if (Log().contains("слушает"))
                 return true;
-            if (FProcess->state() == QProcess::NotRunning)
+            if (FProcess->waitForFinished(50))
                 return false;
         }
         return false;
@@ -49,7 +51,6 @@ public:
         FProcess->terminate();
         if (!FProcess->waitForFinished(20000) || FProcess->exitStatus() != QProcess::NormalExit)
             return -1;
-        FLog += FProcess->readAllStandardError();
         return FProcess->exitCode();
     }
 
@@ -62,11 +63,11 @@ public:
         FProcess->waitForFinished(10000);
     }
 
-    QByteArray Log()
+    // Everything the last start wrote to stderr.
+    QByteArray Log() const
     {
-        if (FProcess)
-            FLog += FProcess->readAllStandardError();
-        return FLog;
+        QFile file(FLogFile);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
     qint64 Pid() const { return FProcess ? FProcess->processId() : 0; }
@@ -94,5 +95,6 @@ private:
     const QString FDataFolder;
     quint16 FPort = 0;
     std::unique_ptr<QProcess> FProcess;
-    QByteArray FLog;
+    QString FLogFile;
+    int FStarts = 0;
 };
