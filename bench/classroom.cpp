@@ -152,7 +152,9 @@ int main(int argc, char *argv[])
     const QTemporaryDir data;
     const QString folder = data.path() + QStringLiteral("/server");
     TServerProcess server(QStringLiteral(EXAMORA_SERVER), folder);
-    if (!server.Start()) {
+    // EXAMORA_BENCH_SERVER_ARGS: more options for the server, to compare its settings.
+    const QStringList serverOptions = qEnvironmentVariable("EXAMORA_BENCH_SERVER_ARGS").split(u' ', Qt::SkipEmptyParts);
+    if (!server.Start(serverOptions)) {
         std::fprintf(stderr, "the server did not start:\n%s\n", server.Log().constData());
         return 1;
     }
@@ -168,7 +170,8 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "the test was not uploaded: %s\n", upload ? upload->body.c_str() : "no answer");
         return 1;
     }
-    std::printf("test: %d questions, %.1f MB uploaded\n", Questions, double(test.size()) / 1e6);
+    std::printf("test: %d questions, %.1f MB uploaded; server peak memory so far %.0f MB\n", Questions,
+                double(test.size()) / 1e6, PeakMiB(server.Pid()));
 
     double seconds = 0;
     const std::vector<TStudentLog> logs = RunClass(server, id, 0, seconds);
@@ -193,7 +196,7 @@ int main(int argc, char *argv[])
 
     // The second class: the server dies by SIGKILL when half the results are in.
     const std::vector<TStudentLog> killed = RunClass(server, id, Students / 2, seconds);
-    server.Start({}, true);
+    server.Start(serverOptions, true);
     const QJsonObject afterKill = StoredResults(server, id);
     int acknowledgedBeforeKill = 0;
     int storedOfThem = 0;

@@ -25,7 +25,7 @@ struct THttpFrontOptions
     int Workers = 48;
     int TimeoutSeconds = 10;      // a read or a write that waits longer drops the client
     int KeepAliveSeconds = 2;     // how long an idle connection keeps its worker
-    int KeepAliveRequests = 100;  // requests on one connection before it is closed
+    int KeepAliveRequests = 5;    // then the connection is closed, so those waiting get their turn
     double StudentRate = 30;      // requests a second for one student address; 0: no limit
     double StudentBurst = 120;
 };

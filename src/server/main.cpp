@@ -17,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <malloc.h>
 #include <cstdio>
 #include <arpa/inet.h>
 #include <pthread.h>
@@ -48,6 +49,8 @@ const QString HelpText = uR"(examora-server - сервер класса: тес�
                       0 - без ограничения); запросы с этого компьютера не ограничены
   --timeout СЕКУНДЫ   сколько ждать медленного клиента при чтении и записи
                       (по умолчанию 10)
+  --workers N         сколько соединений обслуживать одновременно (по умолчанию
+                      48); остальные ждут своей очереди
   --version           версия программы
   --help              эта справка
 
@@ -103,7 +106,7 @@ bool ParseOptions(const QStringList &AArguments, TOptions &AOptions)
             continue;
         }
         static const QStringList valued = {u"--port"_s, u"--listen"_s, u"--data"_s, u"--student-rate"_s,
-                                           u"--timeout"_s};
+                                           u"--timeout"_s, u"--workers"_s};
         if (!valued.contains(name)) {
             Fail(u"неизвестный параметр «%1»"_s.arg(name));
             return false;
@@ -143,6 +146,13 @@ bool ParseOptions(const QStringList &AArguments, TOptions &AOptions)
             }
             AOptions.Front.StudentRate = rate;
             AOptions.Front.StudentBurst = std::max(rate * 4, 1.0);
+        } else if (name == u"--workers"_s) {
+            const uint workers = value.toUInt(&ok);
+            if (!ok || workers < 1 || workers > 1024) {
+                Fail(u"неверное число соединений «%1»: нужно число от 1 до 1024"_s.arg(value));
+                return false;
+            }
+            AOptions.Front.Workers = int(workers);
         } else {
             const uint seconds = value.toUInt(&ok);
             if (!ok || seconds < 1 || seconds > 3600) {
@@ -263,6 +273,11 @@ int Serve(const TOptions &AOptions)
 
 int main(int argc, char *argv[])
 {
+    // Questions with pictures are a few MB each and are read by many workers at once. A fixed
+    // mmap threshold returns such blocks to the system when freed, instead of glibc raising the
+    // threshold and keeping them in one heap per thread; fewer heaps keep the rest small.
+    mallopt(M_MMAP_THRESHOLD, 512 * 1024);
+    mallopt(M_ARENA_MAX, 4);
     // A client gone in the middle of an answer must not end the server.
     std::signal(SIGPIPE, SIG_IGN);
     QCoreApplication application(argc, argv);
