@@ -2,6 +2,8 @@
 
 #include <QDateTime>
 
+#include <utility>
+
 #include <sqlite3.h>
 
 namespace {
@@ -340,21 +342,28 @@ std::shared_ptr<const QByteArray> TClassroomStore::Question(const QString &AID, 
     return AView == TView::Student ? CachedOr(AID, AIndex, read) : read();
 }
 
+void TClassroomStore::AppendQuestions(QByteArray &AOut, const QString &AID, TView AView) const
+{
+    TLease connection(*this);
+    TStatement select(connection, AView == TView::Student
+                                      ? "SELECT student, picture FROM questions WHERE test_id = ?1 ORDER BY idx"
+                                      : "SELECT full, picture FROM questions WHERE test_id = ?1 ORDER BY idx");
+    select.Bind(1, AID);
+    AOut.append('[');
+    bool first = true;
+    while (select.Step()) {
+        if (!std::exchange(first, false))
+            AOut.append(',');
+        AOut.append(WithPicture(select.Bytes(0), select.BytesOrNull(1)));
+    }
+    AOut.append(']');
+}
+
 std::shared_ptr<const QByteArray> TClassroomStore::Questions(const QString &AID, TView AView) const
 {
     const auto read = [this, &AID, AView]() -> std::shared_ptr<const QByteArray> {
-        TLease connection(*this);
-        TStatement select(connection, AView == TView::Student
-                                          ? "SELECT student, picture FROM questions WHERE test_id = ?1 ORDER BY idx"
-                                          : "SELECT full, picture FROM questions WHERE test_id = ?1 ORDER BY idx");
-        select.Bind(1, AID);
-        QByteArray array("[");
-        while (select.Step()) {
-            if (array.size() > 1)
-                array.append(',');
-            array.append(WithPicture(select.Bytes(0), select.BytesOrNull(1)));
-        }
-        array.append(']');
+        QByteArray array;
+        AppendQuestions(array, AID, AView);
         return std::make_shared<const QByteArray>(std::move(array));
     };
     return AView == TView::Student ? CachedOr(AID, CachedQuestions, read) : read();
@@ -368,12 +377,12 @@ std::shared_ptr<const QByteArray> TClassroomStore::Document(const QString &AID, 
             return nullptr;
         if (!head->HasQuestions)
             return std::make_shared<const QByteArray>(head->Meta);
-        const std::shared_ptr<const QByteArray> questions = Questions(AID, AView);
         QByteArray text = head->Meta.chopped(1); // without its closing brace
-        text.reserve(text.size() + questions->size() + 16);
         if (text.size() > 1)
             text.append(',');
-        text.append("\"test\":").append(*questions).append('}');
+        text.append("\"test\":");
+        AppendQuestions(text, AID, AView);
+        text.append('}');
         return std::make_shared<const QByteArray>(std::move(text));
     };
     return AView == TView::Student ? CachedOr(AID, CachedDocument, make) : make();
@@ -457,7 +466,6 @@ TClassroomStore::CachedOr(const QString &AID, int AIndex,
 {
     if (auto cached = Cached(AID, AIndex))
         return cached;
-    // Recursive: the document is made of the questions' array, made under the same lock.
     std::lock_guard making(FMakeMutex);
     if (auto cached = Cached(AID, AIndex))
         return cached;

@@ -103,6 +103,7 @@ private:
     sqlite3 *Acquire() const;
     void Release(sqlite3 *AConnection) const;
     sqlite3 *Connect() const;
+    void AppendQuestions(QByteArray &AOut, const QString &AID, TView AView) const;
 
     // The takers' text by index (CachedQuestions, CachedDocument or a question's), from the cache
     // or made by AMake and kept; one thread makes it while the others wait for it.
@@ -126,7 +127,7 @@ private:
     static constexpr int CachedDocument = -2;
     mutable std::mutex FCacheMutex;
     // 200 takers opening the same question at once make its text once, not 200 times.
-    mutable std::recursive_mutex FMakeMutex;
+    mutable std::mutex FMakeMutex;
     mutable QHash<QString, QHash<int, std::shared_ptr<const QByteArray>>> FCache;
     mutable qint64 FCacheBytes = 0;
     quint64 FGeneration = 0;
