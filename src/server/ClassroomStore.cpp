@@ -184,6 +184,19 @@ private:
     bool FDone = false;
 };
 
+// A consistent view of the database for several reads.
+class TReadTransaction
+{
+public:
+    explicit TReadTransaction(sqlite3 *AConnection) : FConnection(AConnection) { Exec(AConnection, "BEGIN"); }
+    ~TReadTransaction() { sqlite3_exec(FConnection, "COMMIT", nullptr, nullptr, nullptr); }
+    TReadTransaction(const TReadTransaction &) = delete;
+    TReadTransaction &operator=(const TReadTransaction &) = delete;
+
+private:
+    sqlite3 *FConnection;
+};
+
 qint64 NowMs()
 {
     return QDateTime::currentMSecsSinceEpoch();
@@ -307,7 +320,12 @@ void TClassroomStore::ReplaceTest(const QString &AID, const TTestHead &AHead, in
 std::optional<TClassroomStore::TTestHead> TClassroomStore::TestHead(const QString &AID) const
 {
     TLease connection(*this);
-    TStatement select(connection, "SELECT meta, has_questions, "
+    return ReadHead(connection, AID);
+}
+
+std::optional<TClassroomStore::TTestHead> TClassroomStore::ReadHead(sqlite3 *AConnection, const QString &AID)
+{
+    TStatement select(AConnection, "SELECT meta, has_questions, "
                                   "(SELECT count(*) FROM questions WHERE test_id = ?1) FROM tests WHERE id = ?1");
     select.Bind(1, AID);
     if (!select.Step())
@@ -342,10 +360,9 @@ std::shared_ptr<const QByteArray> TClassroomStore::Question(const QString &AID, 
     return AView == TView::Student ? CachedOr(AID, AIndex, read) : read();
 }
 
-void TClassroomStore::AppendQuestions(QByteArray &AOut, const QString &AID, TView AView) const
+void TClassroomStore::AppendQuestions(sqlite3 *AConnection, QByteArray &AOut, const QString &AID, TView AView)
 {
-    TLease connection(*this);
-    TStatement select(connection, AView == TView::Student
+    TStatement select(AConnection, AView == TView::Student
                                       ? "SELECT student, picture FROM questions WHERE test_id = ?1 ORDER BY idx"
                                       : "SELECT full, picture FROM questions WHERE test_id = ?1 ORDER BY idx");
     select.Bind(1, AID);
@@ -363,7 +380,8 @@ std::shared_ptr<const QByteArray> TClassroomStore::Questions(const QString &AID,
 {
     const auto read = [this, &AID, AView]() -> std::shared_ptr<const QByteArray> {
         QByteArray array;
-        AppendQuestions(array, AID, AView);
+        TLease connection(*this);
+        AppendQuestions(connection, array, AID, AView);
         return std::make_shared<const QByteArray>(std::move(array));
     };
     return AView == TView::Student ? CachedOr(AID, CachedQuestions, read) : read();
@@ -372,7 +390,10 @@ std::shared_ptr<const QByteArray> TClassroomStore::Questions(const QString &AID,
 std::shared_ptr<const QByteArray> TClassroomStore::Document(const QString &AID, TView AView) const
 {
     const auto make = [this, &AID, AView]() -> std::shared_ptr<const QByteArray> {
-        const std::optional<TTestHead> head = TestHead(AID);
+        // One read transaction: the head and the questions of the same version of the test.
+        TLease connection(*this);
+        TReadTransaction reading(connection);
+        const std::optional<TTestHead> head = ReadHead(connection, AID);
         if (!head)
             return nullptr;
         if (!head->HasQuestions)
@@ -381,7 +402,7 @@ std::shared_ptr<const QByteArray> TClassroomStore::Document(const QString &AID, 
         if (text.size() > 1)
             text.append(',');
         text.append("\"test\":");
-        AppendQuestions(text, AID, AView);
+        AppendQuestions(connection, text, AID, AView);
         text.append('}');
         return std::make_shared<const QByteArray>(std::move(text));
     };

@@ -103,7 +103,8 @@ private:
     sqlite3 *Acquire() const;
     void Release(sqlite3 *AConnection) const;
     sqlite3 *Connect() const;
-    void AppendQuestions(QByteArray &AOut, const QString &AID, TView AView) const;
+    static std::optional<TTestHead> ReadHead(sqlite3 *AConnection, const QString &AID);
+    static void AppendQuestions(sqlite3 *AConnection, QByteArray &AOut, const QString &AID, TView AView);
 
     // The takers' text by index (CachedQuestions, CachedDocument or a question's), from the cache
     // or made by AMake and kept; one thread makes it while the others wait for it.

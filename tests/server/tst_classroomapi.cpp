@@ -474,6 +474,16 @@ void TestClassroomApi::resendOfAResult()
     QCOMPARE(other.Status, 403);
     QCOMPARE(Get(path), *first.Body);
     QCOMPARE(Call("PUT", u"/results/U/k1.json"_s, body, TWho::Student).Status, 404);
+
+    // Two sends of one attempt at the same moment both learn the one record kept.
+    const QByteArray twice = Text(Result(u"T"_s, u"k2"_s, CHalfRight));
+    TApiResponse answers[2];
+    std::thread first([&] { answers[0] = Call("PUT", u"/results/T/k2.json"_s, twice, TWho::Student); });
+    answers[1] = Call("PUT", u"/results/T/k2.json"_s, twice, TWho::Student);
+    first.join();
+    QCOMPARE(answers[0].Status, 200);
+    QCOMPARE(answers[1].Status, 200);
+    QCOMPARE(*answers[0].Body, *answers[1].Body);
 }
 
 void TestClassroomApi::teacherResults()
