@@ -478,9 +478,9 @@ void TestClassroomApi::resendOfAResult()
     // Two sends of one attempt at the same moment both learn the one record kept.
     const QByteArray twice = Text(Result(u"T"_s, u"k2"_s, CHalfRight));
     TApiResponse answers[2];
-    std::thread first([&] { answers[0] = Call("PUT", u"/results/T/k2.json"_s, twice, TWho::Student); });
+    std::thread sender([&] { answers[0] = Call("PUT", u"/results/T/k2.json"_s, twice, TWho::Student); });
     answers[1] = Call("PUT", u"/results/T/k2.json"_s, twice, TWho::Student);
-    first.join();
+    sender.join();
     QCOMPARE(answers[0].Status, 200);
     QCOMPARE(answers[1].Status, 200);
     QCOMPARE(*answers[0].Body, *answers[1].Body);
