@@ -77,20 +77,6 @@ QByteArray NameAnswer(const QString &AKey)
 
 // ---- reading ----------------------------------------------------------------------------
 
-// The test document: its head's members and its questions.
-QByteArray TestDocument(const TClassroomStore &AStore, const QString &AID,
-                        const TClassroomStore::TTestHead &AHead, TView AView)
-{
-    if (!AHead.HasQuestions)
-        return AHead.Meta;
-    const std::shared_ptr<const QByteArray> questions = AStore.Questions(AID, AView);
-    QByteArray text = AHead.Meta.chopped(1); // without its closing brace
-    text.reserve(text.size() + questions->size() + 16);
-    if (text.size() > 1)
-        text.append(',');
-    return text.append("\"test\":").append(*questions).append('}');
-}
-
 QByteArray ShallowHead(const TClassroomStore::TTestHead &AHead)
 {
     QJsonObject head = JsonTree::Parse(AHead.Meta).toObject();
@@ -107,7 +93,7 @@ TApiResponse ReadTest(const TClassroomStore &AStore, const QString &AID, const Q
     if (!head)
         return Answer(nullptr);
     if (AKeys.isEmpty())
-        return Answer(200, AShallow ? ShallowHead(*head) : TestDocument(AStore, AID, *head, AView));
+        return AShallow ? Answer(200, ShallowHead(*head)) : Answer(AStore.Document(AID, AView));
     if (AKeys.first() != Questions || !head->HasQuestions) {
         const QJsonValue value = JsonTree::Walk(JsonTree::Parse(head->Meta), AKeys);
         return Answer(200, AShallow ? JsonTree::Shallow(value) : JsonTree::Compact(value));
@@ -137,8 +123,8 @@ QByteArray AllTests(const TClassroomStore &AStore, bool AShallow)
     for (const QString &id : AStore.TestIDs()) {
         if (AShallow) {
             tests.append({id, QByteArrayLiteral("true")});
-        } else if (const auto head = AStore.TestHead(id)) {
-            tests.append({id, TestDocument(AStore, id, *head, TView::Teacher)});
+        } else if (const auto document = AStore.Document(id, TView::Teacher)) {
+            tests.append({id, *document});
         }
     }
     return tests.isEmpty() ? QByteArrayLiteral("null") : JsonTree::ObjectOf(tests);

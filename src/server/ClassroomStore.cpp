@@ -2,12 +2,15 @@
 
 #include <QDateTime>
 
+#include <utility>
+
 #include <sqlite3.h>
 
 namespace {
 
-// Enough for the takers' texts of a class's test; a 20 MB test's questions fit twice.
-constexpr qint64 CacheLimitBytes = 64LL * 1024 * 1024;
+// Enough for the takers' texts of a class's test: a 20 MB test's questions, its questions'
+// array and its document.
+constexpr qint64 CacheLimitBytes = 80LL * 1024 * 1024;
 constexpr int BusyTimeoutMs = 30000;
 constexpr size_t MaxIdleConnections = 8;
 
@@ -23,6 +26,7 @@ CREATE TABLE IF NOT EXISTS questions (
   idx INTEGER NOT NULL,
   full BLOB NOT NULL,
   student BLOB NOT NULL,
+  picture BLOB,
   answers BLOB NOT NULL,
   PRIMARY KEY (test_id, idx));
 CREATE TABLE IF NOT EXISTS results (
@@ -37,6 +41,21 @@ CREATE TABLE IF NOT EXISTS results (
 QString SqliteMessage(sqlite3 *AConnection)
 {
     return QString::fromUtf8(AConnection ? sqlite3_errmsg(AConnection) : "out of memory");
+}
+
+// A question's text with its picture put back as the first member.
+QByteArray WithPicture(const QByteArray &AQuestion, const QByteArray &APicture)
+{
+    if (APicture.isNull())
+        return AQuestion;
+    QByteArray text;
+    text.reserve(AQuestion.size() + APicture.size() + 12);
+    text.append("{\"image\":\"").append(APicture).append('"');
+    if (AQuestion.size() > 2)
+        text.append(',').append(QByteArrayView(AQuestion).sliced(1));
+    else
+        text.append('}');
+    return text;
 }
 
 [[noreturn]] void Fail(sqlite3 *AConnection)
@@ -69,6 +88,14 @@ public:
         Check(sqlite3_bind_text64(FStatement, AIndex, utf8.constData(), sqlite3_uint64(utf8.size()),
                                   SQLITE_TRANSIENT, SQLITE_UTF8));
         return *this;
+    }
+    TStatement &BindOrNull(int AIndex, const QByteArray &ABytes)
+    {
+        if (ABytes.isNull()) {
+            Check(sqlite3_bind_null(FStatement, AIndex));
+            return *this;
+        }
+        return Bind(AIndex, ABytes);
     }
     TStatement &Bind(int AIndex, const QByteArray &ABytes)
     {
@@ -110,6 +137,11 @@ public:
         const int size = sqlite3_column_bytes(FStatement, AColumn);
         return data ? QByteArray(static_cast<const char *>(data), size) : QByteArray("");
     }
+    // Null for NULL.
+    QByteArray BytesOrNull(int AColumn) const
+    {
+        return sqlite3_column_type(FStatement, AColumn) == SQLITE_NULL ? QByteArray() : Bytes(AColumn);
+    }
     QString Text(int AColumn) const
     {
         const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(FStatement, AColumn));
@@ -150,6 +182,19 @@ public:
 private:
     sqlite3 *FConnection;
     bool FDone = false;
+};
+
+// A consistent view of the database for several reads.
+class TReadTransaction
+{
+public:
+    explicit TReadTransaction(sqlite3 *AConnection) : FConnection(AConnection) { Exec(AConnection, "BEGIN"); }
+    ~TReadTransaction() { sqlite3_exec(FConnection, "COMMIT", nullptr, nullptr, nullptr); }
+    TReadTransaction(const TReadTransaction &) = delete;
+    TReadTransaction &operator=(const TReadTransaction &) = delete;
+
+private:
+    sqlite3 *FConnection;
 };
 
 qint64 NowMs()
@@ -258,11 +303,12 @@ void TClassroomStore::ReplaceTest(const QString &AID, const TTestHead &AHead, in
                                     "updated = excluded.updated");
         head.Bind(1, AID).Bind(2, AHead.Meta).Bind(3, qint64(AHead.HasQuestions)).Bind(4, now).Run();
         TStatement(connection, "DELETE FROM questions WHERE test_id = ?1").Bind(1, AID).Run();
-        TStatement insert(connection,
-                          "INSERT INTO questions (test_id, idx, full, student, answers) VALUES (?1, ?2, ?3, ?4, ?5)");
+        TStatement insert(connection, "INSERT INTO questions (test_id, idx, full, student, picture, answers) "
+                                      "VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
         for (int i = 0; i < ACount; ++i) {
             const TQuestionTexts texts = AQuestion(i);
-            insert.Bind(1, AID).Bind(2, qint64(i)).Bind(3, texts.Full).Bind(4, texts.Student).Bind(5, texts.Answers);
+            insert.Bind(1, AID).Bind(2, qint64(i)).Bind(3, texts.Full).Bind(4, texts.Student);
+            insert.BindOrNull(5, texts.Picture).Bind(6, texts.Answers);
             insert.Run();
             insert.Reset();
         }
@@ -274,7 +320,12 @@ void TClassroomStore::ReplaceTest(const QString &AID, const TTestHead &AHead, in
 std::optional<TClassroomStore::TTestHead> TClassroomStore::TestHead(const QString &AID) const
 {
     TLease connection(*this);
-    TStatement select(connection, "SELECT meta, has_questions, "
+    return ReadHead(connection, AID);
+}
+
+std::optional<TClassroomStore::TTestHead> TClassroomStore::ReadHead(sqlite3 *AConnection, const QString &AID)
+{
+    TStatement select(AConnection, "SELECT meta, has_questions, "
                                   "(SELECT count(*) FROM questions WHERE test_id = ?1) FROM tests WHERE id = ?1");
     select.Bind(1, AID);
     if (!select.Step())
@@ -296,51 +347,66 @@ std::shared_ptr<const QByteArray> TClassroomStore::Question(const QString &AID, 
 {
     if (AIndex < 0)
         return nullptr;
-    quint64 generation = 0;
-    if (AView == TView::Student) {
-        if (auto cached = Cached(AID, AIndex))
-            return cached;
-        std::lock_guard lock(FCacheMutex);
-        generation = FGeneration;
+    const auto read = [this, &AID, AIndex, AView]() -> std::shared_ptr<const QByteArray> {
+        TLease connection(*this);
+        TStatement select(connection, AView == TView::Student
+                                          ? "SELECT student, picture FROM questions WHERE test_id = ?1 AND idx = ?2"
+                                          : "SELECT full, picture FROM questions WHERE test_id = ?1 AND idx = ?2");
+        select.Bind(1, AID).Bind(2, qint64(AIndex));
+        if (!select.Step())
+            return nullptr;
+        return std::make_shared<const QByteArray>(WithPicture(select.Bytes(0), select.BytesOrNull(1)));
+    };
+    return AView == TView::Student ? CachedOr(AID, AIndex, read) : read();
+}
+
+void TClassroomStore::AppendQuestions(sqlite3 *AConnection, QByteArray &AOut, const QString &AID, TView AView)
+{
+    TStatement select(AConnection, AView == TView::Student
+                                      ? "SELECT student, picture FROM questions WHERE test_id = ?1 ORDER BY idx"
+                                      : "SELECT full, picture FROM questions WHERE test_id = ?1 ORDER BY idx");
+    select.Bind(1, AID);
+    AOut.append('[');
+    bool first = true;
+    while (select.Step()) {
+        if (!std::exchange(first, false))
+            AOut.append(',');
+        AOut.append(WithPicture(select.Bytes(0), select.BytesOrNull(1)));
     }
-    TLease connection(*this);
-    TStatement select(connection, AView == TView::Student
-                                      ? "SELECT student FROM questions WHERE test_id = ?1 AND idx = ?2"
-                                      : "SELECT full FROM questions WHERE test_id = ?1 AND idx = ?2");
-    select.Bind(1, AID).Bind(2, qint64(AIndex));
-    if (!select.Step())
-        return nullptr;
-    auto text = std::make_shared<const QByteArray>(select.Bytes(0));
-    if (AView == TView::Student)
-        Cache(AID, AIndex, generation, text);
-    return text;
+    AOut.append(']');
 }
 
 std::shared_ptr<const QByteArray> TClassroomStore::Questions(const QString &AID, TView AView) const
 {
-    quint64 generation = 0;
-    if (AView == TView::Student) {
-        if (auto cached = Cached(AID, -1))
-            return cached;
-        std::lock_guard lock(FCacheMutex);
-        generation = FGeneration;
-    }
-    TLease connection(*this);
-    TStatement select(connection, AView == TView::Student
-                                      ? "SELECT student FROM questions WHERE test_id = ?1 ORDER BY idx"
-                                      : "SELECT full FROM questions WHERE test_id = ?1 ORDER BY idx");
-    select.Bind(1, AID);
-    QByteArray array("[");
-    while (select.Step()) {
-        if (array.size() > 1)
-            array.append(',');
-        array.append(select.Bytes(0));
-    }
-    array.append(']');
-    auto text = std::make_shared<const QByteArray>(std::move(array));
-    if (AView == TView::Student)
-        Cache(AID, -1, generation, text);
-    return text;
+    const auto read = [this, &AID, AView]() -> std::shared_ptr<const QByteArray> {
+        QByteArray array;
+        TLease connection(*this);
+        AppendQuestions(connection, array, AID, AView);
+        return std::make_shared<const QByteArray>(std::move(array));
+    };
+    return AView == TView::Student ? CachedOr(AID, CachedQuestions, read) : read();
+}
+
+std::shared_ptr<const QByteArray> TClassroomStore::Document(const QString &AID, TView AView) const
+{
+    const auto make = [this, &AID, AView]() -> std::shared_ptr<const QByteArray> {
+        // One read transaction: the head and the questions of the same version of the test.
+        TLease connection(*this);
+        TReadTransaction reading(connection);
+        const std::optional<TTestHead> head = ReadHead(connection, AID);
+        if (!head)
+            return nullptr;
+        if (!head->HasQuestions)
+            return std::make_shared<const QByteArray>(head->Meta);
+        QByteArray text = head->Meta.chopped(1); // without its closing brace
+        if (text.size() > 1)
+            text.append(',');
+        text.append("\"test\":");
+        AppendQuestions(connection, text, AID, AView);
+        text.append('}');
+        return std::make_shared<const QByteArray>(std::move(text));
+    };
+    return AView == TView::Student ? CachedOr(AID, CachedDocument, make) : make();
 }
 
 QList<QByteArray> TClassroomStore::QuestionAnswers(const QString &AID) const
@@ -415,6 +481,26 @@ QStringList TClassroomStore::ResultTestIDs() const
     return ids;
 }
 
+std::shared_ptr<const QByteArray>
+TClassroomStore::CachedOr(const QString &AID, int AIndex,
+                          const std::function<std::shared_ptr<const QByteArray>()> &AMake) const
+{
+    if (auto cached = Cached(AID, AIndex))
+        return cached;
+    std::lock_guard making(FMakeMutex);
+    if (auto cached = Cached(AID, AIndex))
+        return cached;
+    quint64 generation = 0;
+    {
+        std::lock_guard lock(FCacheMutex);
+        generation = FGeneration;
+    }
+    std::shared_ptr<const QByteArray> text = AMake();
+    if (text)
+        Cache(AID, AIndex, generation, text);
+    return text;
+}
+
 std::shared_ptr<const QByteArray> TClassroomStore::Cached(const QString &AID, int AIndex) const
 {
     std::lock_guard lock(FCacheMutex);
@@ -426,7 +512,7 @@ void TClassroomStore::Cache(const QString &AID, int AIndex, quint64 AGeneration,
                             std::shared_ptr<const QByteArray> AText) const
 {
     const qint64 size = AText->size();
-    if (size > CacheLimitBytes / 4)
+    if (size > CacheLimitBytes / 3)
         return;
     std::lock_guard lock(FCacheMutex);
     if (AGeneration != FGeneration)

@@ -3,7 +3,7 @@
 // The classroom server's database: tests, their questions and the takers' results in one SQLite
 // file. A test is kept question by question, so that a taker's read of one question never loads
 // the whole test; each question is kept twice, whole for the teacher and without the answers'
-// "right" members for the takers. Writes are durable when they return (WAL, synchronous=FULL).
+// "right" members for the takers, with its picture apart and only once. Writes are durable when they return (WAL, synchronous=FULL).
 // Thread-safe: each call takes a connection of its own from a small pool, so reads run at once;
 // writes take turns.
 // Failures of the database itself throw EStoreError; the interface turns them into answers.
@@ -36,8 +36,11 @@ public:
     // What is kept of one question.
     struct TQuestionTexts
     {
-        QByteArray Full;    // the question's JSON as the teacher uploaded it
+        QByteArray Full;    // the question's JSON as the teacher uploaded it, without Picture
         QByteArray Student; // the same without the answers' "right" members
+        // The "image" string's raw text (between the quotes), put back as the question's first
+        // member when read; null when the picture, if any, is in the texts above.
+        QByteArray Picture;
         QByteArray Answers; // the question's "answers" value, for scoring without the picture
     };
 
@@ -77,6 +80,8 @@ public:
     std::shared_ptr<const QByteArray> Question(const QString &AID, int AIndex, TView AView) const;
     // All the test's questions as a JSON array text; takers' arrays are cached.
     std::shared_ptr<const QByteArray> Questions(const QString &AID, TView AView) const;
+    // The whole test document; nullptr when there is no such test. Takers' documents are cached.
+    std::shared_ptr<const QByteArray> Document(const QString &AID, TView AView) const;
     // Each question's "answers" text in order.
     QList<QByteArray> QuestionAnswers(const QString &AID) const;
 
@@ -98,7 +103,13 @@ private:
     sqlite3 *Acquire() const;
     void Release(sqlite3 *AConnection) const;
     sqlite3 *Connect() const;
+    static std::optional<TTestHead> ReadHead(sqlite3 *AConnection, const QString &AID);
+    static void AppendQuestions(sqlite3 *AConnection, QByteArray &AOut, const QString &AID, TView AView);
 
+    // The takers' text by index (CachedQuestions, CachedDocument or a question's), from the cache
+    // or made by AMake and kept; one thread makes it while the others wait for it.
+    std::shared_ptr<const QByteArray> CachedOr(const QString &AID, int AIndex,
+                                               const std::function<std::shared_ptr<const QByteArray>()> &AMake) const;
     std::shared_ptr<const QByteArray> Cached(const QString &AID, int AIndex) const;
     void Cache(const QString &AID, int AIndex, quint64 AGeneration, std::shared_ptr<const QByteArray> AText) const;
     void Forget(const QString &AID);
@@ -113,7 +124,11 @@ private:
     // The takers' question texts by test and index (-1: all questions), shared with the answers
     // being sent. Bounded by bytes; a replaced test's entries go, and a read that began before a
     // replacement does not put its stale text back (the generation).
+    static constexpr int CachedQuestions = -1;
+    static constexpr int CachedDocument = -2;
     mutable std::mutex FCacheMutex;
+    // 200 takers opening the same question at once make its text once, not 200 times.
+    mutable std::mutex FMakeMutex;
     mutable QHash<QString, QHash<int, std::shared_ptr<const QByteArray>>> FCache;
     mutable qint64 FCacheBytes = 0;
     quint64 FGeneration = 0;

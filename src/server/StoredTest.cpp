@@ -11,20 +11,6 @@ namespace {
 
 const QLatin1String ImageKey("image");
 
-// AObject's text with "image":"<APicture>" as its first member.
-QByteArray WithPicture(const QJsonObject &AObject, QByteArrayView APicture)
-{
-    const QByteArray rest = QJsonDocument(AObject).toJson(QJsonDocument::Compact);
-    QByteArray text;
-    text.reserve(rest.size() + APicture.size() + 12);
-    text.append("{\"image\":\"").append(APicture).append('"');
-    if (rest.size() > 2)
-        text.append(',').append(QByteArrayView(rest).sliced(1));
-    else
-        text.append('}');
-    return text;
-}
-
 QJsonObject WithoutRights(QJsonObject AQuestion)
 {
     const QJsonValue answers = AQuestion.value(QLatin1String("answers"));
@@ -79,16 +65,17 @@ TClassroomStore::TQuestionTexts TStoredTest::Question(int AIndex) const
     const QJsonValue value = FQuestions.at(AIndex);
     if (!value.isObject()) {
         const QByteArray text = JsonTree::Compact(value);
-        return {text, text, QByteArrayLiteral("null")};
+        return {text, text, QByteArray(), QByteArrayLiteral("null")};
     }
     QJsonObject question = value.toObject();
     const QJsonValue answers = question.value(QLatin1String("answers"));
     const QJsonValue image = question.value(ImageKey);
     const qsizetype picture = image.isString() ? PictureScan::PlaceholderIndex(image.toString()) : -1;
     if (picture < 0 || picture >= FPictures.size()) {
-        return {JsonTree::Compact(question), JsonTree::Compact(WithoutRights(question)), JsonTree::Compact(answers)};
+        return {JsonTree::Compact(question), JsonTree::Compact(WithoutRights(question)), QByteArray(),
+                JsonTree::Compact(answers)};
     }
     question.remove(ImageKey);
-    const QByteArrayView raw = FPictures.at(picture);
-    return {WithPicture(question, raw), WithPicture(WithoutRights(question), raw), JsonTree::Compact(answers)};
+    return {JsonTree::Compact(question), JsonTree::Compact(WithoutRights(question)),
+            FPictures.at(picture).toByteArray(), JsonTree::Compact(answers)};
 }
