@@ -160,6 +160,10 @@ void TestClassroomServer::CommandLine_data()
     QTest::newRow("port out of range") << QStringList{"--port=70000"} << 2 << QByteArray()
                                        << QByteArray("неверный порт «70000»");
     QTest::newRow("port without value") << QStringList{"--port"} << 2 << QByteArray() << QByteArray("нет значения");
+    QTest::newRow("no workers") << QStringList{"--workers", "0"} << 2 << QByteArray()
+                                << QByteArray("неверное число соединений «0»");
+    QTest::newRow("bad time-out") << QStringList{"--timeout", "-1"} << 2 << QByteArray()
+                                  << QByteArray("неверное время ожидания «-1»");
     QTest::newRow("bad address") << QStringList{"--listen", "example.org"} << 2 << QByteArray()
                                  << QByteArray("неверный адрес");
     QTest::newRow("unknown option") << QStringList{"--verbose"} << 2 << QByteArray()
