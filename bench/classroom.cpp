@@ -189,6 +189,13 @@ int main(int argc, char *argv[])
                 seconds, double(latencies.size()) / seconds, failed);
     std::printf("latency ms: p50 %.0f, p95 %.0f, p99 %.0f, max %.0f\n", Percentile(latencies, 0.5),
                 Percentile(latencies, 0.95), Percentile(latencies, 0.99), Percentile(latencies, 1.0));
+    // Students who never pause are always waiting for an answer: by Little's law the mean latency
+    // is the number waiting over the throughput, whatever the server does.
+    double total = 0;
+    for (const double milliseconds : latencies)
+        total += milliseconds;
+    std::printf("mean latency %.0f ms; on average %.0f students waiting for an answer at once\n",
+                total / double(std::max<std::size_t>(1, latencies.size())), total / 1000.0 / seconds);
     std::printf("server peak memory (VmHWM): %.0f MB\n", peak);
     if (qEnvironmentVariableIsSet("EXAMORA_BENCH_LOG"))
         std::fprintf(stderr, "%s", server.Log().constData());

@@ -30,7 +30,7 @@ namespace {
 using TSteady = std::chrono::steady_clock;
 
 constexpr int ListenBacklog = 512;
-constexpr std::size_t ChunkBytes = 64 * 1024;
+constexpr std::size_t ChunkBytes = 256 * 1024;
 constexpr std::size_t RecvBufferBytes = 16 * 1024;
 
 // What the request being served on this worker thread knows beyond httplib's Request.
