@@ -1,0 +1,224 @@
+// The classroom server under a class: the real examora-server on 127.0.0.1 with a 20-question
+// test of about 20 MB (10 photo-like pictures), and 200 students at once, each reading the
+// test question by question and sending a result. Prints throughput, latency, the server's
+// peak memory and how many acknowledged results are stored; then kills the server in the
+// middle of a second class and counts what survived. Prints figures only; fails on nothing
+// but a server that cannot start.
+
+#include "BigTest.h"
+#include "server/ClassroomSample.h"
+#include "server/DatabasePath.h"
+#include "server/ServerProcess.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using TClock = std::chrono::steady_clock;
+
+// EXAMORA_BENCH_STUDENTS sets another class size.
+const int Students = qEnvironmentVariableIsSet("EXAMORA_BENCH_STUDENTS") ? qEnvironmentVariableIntValue("EXAMORA_BENCH_STUDENTS") : 200;
+constexpr int Questions = 20;
+
+struct TStudentLog
+{
+    std::vector<double> Milliseconds;
+    int Failed = 0;
+    bool Acknowledged = false;
+    QString Key;
+};
+
+double PeakMiB(qint64 APid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(APid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
+    return 0;
+}
+
+QString IntegrityCheck(const QString &AFileName)
+{
+    sqlite3 *database = nullptr;
+    QString verdict = QStringLiteral("не открылась");
+    if (sqlite3_open_v2(AFileName.toUtf8().constData(), &database, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt *statement = nullptr;
+        if (sqlite3_prepare_v2(database, "PRAGMA integrity_check", -1, &statement, nullptr) == SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW)
+            verdict = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)));
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(database);
+    return verdict;
+}
+
+// One student's session on one keep-alive connection; answers are counted, not kept.
+void TakeTest(quint16 APort, const std::string &ATestID, std::atomic<int> &AStart, TStudentLog &ALog,
+              std::atomic<int> &AAcknowledged)
+{
+    httplib::Client client("127.0.0.1", APort);
+    client.set_keep_alive(true);
+    client.set_read_timeout(60);
+    client.set_write_timeout(60);
+    client.set_connection_timeout(60);
+    const auto discard = [](const char *, size_t) { return true; };
+    const auto timed = [&](auto ARequest) {
+        const auto started = TClock::now();
+        const httplib::Result answer = ARequest();
+        ALog.Milliseconds.push_back(std::chrono::duration<double, std::milli>(TClock::now() - started).count());
+        const bool ok = answer && answer->status == 200;
+        ALog.Failed += ok ? 0 : 1;
+        return ok;
+    };
+    while (AStart.load() == 0)
+        std::this_thread::yield();
+
+    const std::string base = "/tests/" + ATestID;
+    if (!timed([&] { return client.Get(base + ".json?shallow=true", discard); }) ||
+        !timed([&] { return client.Get(base + "/test.json?shallow=true", discard); }))
+        return;
+    for (int i = 0; i < Questions; ++i)
+        if (!timed([&] { return client.Get(base + "/test/" + std::to_string(i) + ".json", discard); }))
+            return;
+    ALog.Key = DatabasePath::NewPushKey();
+    const QByteArray result = SampleResultBody(QString::fromStdString(ATestID), ALog.Key, Questions, 15,
+                                               QStringLiteral("Ученик"));
+    ALog.Acknowledged = timed([&] {
+        return client.Put("/results/" + ATestID + "/" + ALog.Key.toStdString() + ".json", result.toStdString(),
+                          "application/json");
+    });
+    if (ALog.Acknowledged)
+        ++AAcknowledged;
+}
+
+// Runs a class; with AKillAfter > 0 the server is killed once that many results are acknowledged.
+std::vector<TStudentLog> RunClass(TServerProcess &AServer, const std::string &ATestID, int AKillAfter, double &ASeconds)
+{
+    std::vector<TStudentLog> logs(Students);
+    std::atomic<int> start = 0;
+    std::atomic<int> acknowledged = 0;
+    std::vector<std::thread> students;
+    for (int i = 0; i < Students; ++i)
+        students.emplace_back(TakeTest, AServer.Port(), ATestID, std::ref(start), std::ref(logs[std::size_t(i)]),
+                              std::ref(acknowledged));
+    const auto started = TClock::now();
+    start = 1;
+    if (AKillAfter > 0) {
+        while (acknowledged.load() < AKillAfter && TClock::now() - started < std::chrono::minutes(2))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        AServer.Kill();
+    }
+    for (std::thread &student : students)
+        student.join();
+    ASeconds = std::chrono::duration<double>(TClock::now() - started).count();
+    return logs;
+}
+
+QJsonObject StoredResults(TServerProcess &AServer, const std::string &ATestID)
+{
+    const auto answer = AServer.Client()->Get("/results/" + ATestID + ".json?" + AServer.AuthQuery());
+    return answer && answer->status == 200 ? QJsonDocument::fromJson(QByteArray::fromStdString(answer->body)).object()
+                                           : QJsonObject();
+}
+
+double Percentile(std::vector<double> AValues, double AShare)
+{
+    if (AValues.empty())
+        return 0;
+    std::sort(AValues.begin(), AValues.end());
+    return AValues[std::min(AValues.size() - 1, std::size_t(AShare * double(AValues.size())))];
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication application(argc, argv);
+    const QTemporaryDir data;
+    const QString folder = data.path() + QStringLiteral("/server");
+    TServerProcess server(QStringLiteral(EXAMORA_SERVER), folder);
+    // EXAMORA_BENCH_SERVER_ARGS: more options for the server, to compare its settings.
+    const QStringList serverOptions = qEnvironmentVariable("EXAMORA_BENCH_SERVER_ARGS").split(u' ', Qt::SkipEmptyParts);
+    if (!server.Start(serverOptions)) {
+        std::fprintf(stderr, "the server did not start:\n%s\n", server.Log().constData());
+        return 1;
+    }
+
+    const QByteArray test = SampleTestBody(Questions, [](int AIndex) {
+        return AIndex % 2 == 0 ? PhotoLike(1200, 900, quint32(AIndex)) : QImage();
+    });
+    const auto upload = server.Client()->Post("/tests.json?" + server.AuthQuery(), test.toStdString(), "application/json");
+    const std::string id = upload && upload->status == 200
+        ? QJsonDocument::fromJson(QByteArray::fromStdString(upload->body)).object().value(QStringLiteral("name")).toString().toStdString()
+        : std::string();
+    if (id.empty()) {
+        std::fprintf(stderr, "the test was not uploaded: %s\n", upload ? upload->body.c_str() : "no answer");
+        return 1;
+    }
+    std::printf("test: %d questions, %.1f MB uploaded; server peak memory so far %.0f MB\n", Questions,
+                double(test.size()) / 1e6, PeakMiB(server.Pid()));
+
+    double seconds = 0;
+    const std::vector<TStudentLog> logs = RunClass(server, id, 0, seconds);
+    std::vector<double> latencies;
+    int failed = 0;
+    int acknowledged = 0;
+    for (const TStudentLog &log : logs) {
+        latencies.insert(latencies.end(), log.Milliseconds.begin(), log.Milliseconds.end());
+        failed += log.Failed;
+        acknowledged += log.Acknowledged ? 1 : 0;
+    }
+    const double peak = PeakMiB(server.Pid());
+    const QJsonObject stored = StoredResults(server, id);
+    std::printf("class of %d: %zu requests in %.1f s, %.0f requests/s, %d failed\n", Students, latencies.size(),
+                seconds, double(latencies.size()) / seconds, failed);
+    std::printf("latency ms: p50 %.0f, p95 %.0f, p99 %.0f, max %.0f\n", Percentile(latencies, 0.5),
+                Percentile(latencies, 0.95), Percentile(latencies, 0.99), Percentile(latencies, 1.0));
+    // Students who never pause are always waiting for an answer: by Little's law the mean latency
+    // is the number waiting over the throughput, whatever the server does.
+    double total = 0;
+    for (const double milliseconds : latencies)
+        total += milliseconds;
+    std::printf("mean latency %.0f ms; on average %.0f students waiting for an answer at once\n",
+                total / double(std::max<std::size_t>(1, latencies.size())), total / 1000.0 / seconds);
+    std::printf("server peak memory (VmHWM): %.0f MB\n", peak);
+    if (qEnvironmentVariableIsSet("EXAMORA_BENCH_LOG"))
+        std::fprintf(stderr, "%s", server.Log().constData());
+    std::printf("results acknowledged %d, stored %lld\n", acknowledged, static_cast<long long>(stored.size()));
+
+    // The second class: the server dies by SIGKILL when half the results are in.
+    const std::vector<TStudentLog> killed = RunClass(server, id, Students / 2, seconds);
+    server.Start(serverOptions, true);
+    const QJsonObject afterKill = StoredResults(server, id);
+    int acknowledgedBeforeKill = 0;
+    int storedOfThem = 0;
+    for (const TStudentLog &log : killed) {
+        if (!log.Acknowledged)
+            continue;
+        ++acknowledgedBeforeKill;
+        storedOfThem += afterKill.contains(log.Key) ? 1 : 0;
+    }
+    const qsizetype storedOfSecond = afterKill.size() - stored.size();
+    server.Terminate();
+    if (qEnvironmentVariableIsSet("EXAMORA_BENCH_LOG"))
+        std::fprintf(stderr, "%s", server.Log().constData());
+    std::printf("kill -9 in the middle: acknowledged %d, of them stored %d (stored of the second class %lld)\n",
+                acknowledgedBeforeKill, storedOfThem, static_cast<long long>(storedOfSecond));
+    std::printf("integrity_check: %s\n", qPrintable(IntegrityCheck(ClassroomPlace::DatabaseFileName(folder))));
+    return 0;
+}
