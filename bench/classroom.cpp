@@ -1,8 +1,10 @@
 // The classroom server under a class: the real examora-server on 127.0.0.1 with a 20-question
 // test of about 20 MB (10 photo-like pictures), and 200 students at once, each reading the
-// test question by question and sending a result. Prints throughput, latency, the server's
-// peak memory and how many acknowledged results are stored; then kills the server in the
-// middle of a second class and counts what survived. Prints figures only; fails on nothing
+// test question by question and sending a result. A class reads each question for a while (half
+// a second to a second and a half here, far less than a real student); a second class never
+// pauses, to show the server saturated. Prints throughput, latency, the server's peak memory and
+// how many acknowledged results are stored; then kills the server in the middle of a third class
+// and counts what survived. Prints figures only; fails on nothing
 // but a server that cannot start.
 
 #include "BigTest.h"
@@ -14,6 +16,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
@@ -69,8 +72,13 @@ QString IntegrityCheck(const QString &AFileName)
 
 // One student's session on one keep-alive connection; answers are counted, not kept.
 void TakeTest(quint16 APort, const std::string &ATestID, std::atomic<int> &AStart, TStudentLog &ALog,
-              std::atomic<int> &AAcknowledged)
+              std::atomic<int> &AAcknowledged, bool APause)
 {
+    // Reading a question: 0.5 to 1.5 s.
+    const auto read = [APause] {
+        if (APause)
+            std::this_thread::sleep_for(std::chrono::milliseconds(500 + QRandomGenerator::global()->bounded(1000)));
+    };
     httplib::Client client("127.0.0.1", APort);
     client.set_keep_alive(true);
     client.set_read_timeout(60);
@@ -92,9 +100,11 @@ void TakeTest(quint16 APort, const std::string &ATestID, std::atomic<int> &AStar
     if (!timed([&] { return client.Get(base + ".json?shallow=true", discard); }) ||
         !timed([&] { return client.Get(base + "/test.json?shallow=true", discard); }))
         return;
-    for (int i = 0; i < Questions; ++i)
+    for (int i = 0; i < Questions; ++i) {
         if (!timed([&] { return client.Get(base + "/test/" + std::to_string(i) + ".json", discard); }))
             return;
+        read();
+    }
     ALog.Key = DatabasePath::NewPushKey();
     const QByteArray result = SampleResultBody(QString::fromStdString(ATestID), ALog.Key, Questions, 15,
                                                QStringLiteral("Ученик"));
@@ -107,7 +117,8 @@ void TakeTest(quint16 APort, const std::string &ATestID, std::atomic<int> &AStar
 }
 
 // Runs a class; with AKillAfter > 0 the server is killed once that many results are acknowledged.
-std::vector<TStudentLog> RunClass(TServerProcess &AServer, const std::string &ATestID, int AKillAfter, double &ASeconds)
+std::vector<TStudentLog> RunClass(TServerProcess &AServer, const std::string &ATestID, int AKillAfter, bool APause,
+                                  double &ASeconds)
 {
     std::vector<TStudentLog> logs(Students);
     std::atomic<int> start = 0;
@@ -115,7 +126,7 @@ std::vector<TStudentLog> RunClass(TServerProcess &AServer, const std::string &AT
     std::vector<std::thread> students;
     for (int i = 0; i < Students; ++i)
         students.emplace_back(TakeTest, AServer.Port(), ATestID, std::ref(start), std::ref(logs[std::size_t(i)]),
-                              std::ref(acknowledged));
+                              std::ref(acknowledged), APause);
     const auto started = TClock::now();
     start = 1;
     if (AKillAfter > 0) {
@@ -142,6 +153,39 @@ double Percentile(std::vector<double> AValues, double AShare)
         return 0;
     std::sort(AValues.begin(), AValues.end());
     return AValues[std::min(AValues.size() - 1, std::size_t(AShare * double(AValues.size())))];
+}
+
+// Runs one class and prints its figures; the number of results stored after it.
+qsizetype ReportClass(TServerProcess &AServer, const std::string &AID, bool APause, qsizetype AStoredBefore)
+{
+    double seconds = 0;
+    const std::vector<TStudentLog> logs = RunClass(AServer, AID, 0, APause, seconds);
+    std::vector<double> latencies;
+    int failed = 0;
+    int acknowledged = 0;
+    for (const TStudentLog &log : logs) {
+        latencies.insert(latencies.end(), log.Milliseconds.begin(), log.Milliseconds.end());
+        failed += log.Failed;
+        acknowledged += log.Acknowledged ? 1 : 0;
+    }
+    const double peak = PeakMiB(AServer.Pid());
+    const QJsonObject stored = StoredResults(AServer, AID);
+    std::printf("%s, class of %d: %zu requests in %.1f s, %.0f requests/s, %d failed\n",
+                APause ? "reading each question" : "no pauses (saturated)", Students, latencies.size(), seconds,
+                double(latencies.size()) / seconds, failed);
+    std::printf("  latency ms: p50 %.0f, p95 %.0f, p99 %.0f, max %.0f\n", Percentile(latencies, 0.5),
+                Percentile(latencies, 0.95), Percentile(latencies, 0.99), Percentile(latencies, 1.0));
+    // Students who never pause are always waiting for an answer: by Little's law the mean latency
+    // is the number waiting over the throughput, whatever the server does.
+    double total = 0;
+    for (const double milliseconds : latencies)
+        total += milliseconds;
+    std::printf("  mean latency %.0f ms; on average %.0f students waiting for an answer at once\n",
+                total / double(std::max<std::size_t>(1, latencies.size())), total / 1000.0 / seconds);
+    std::printf("  server peak memory so far (VmHWM): %.0f MB\n", peak);
+    std::printf("  results acknowledged %d, stored %lld\n", acknowledged,
+                static_cast<long long>(stored.size() - AStoredBefore));
+    return stored.size();
 }
 
 } // namespace
@@ -173,36 +217,14 @@ int main(int argc, char *argv[])
     std::printf("test: %d questions, %.1f MB uploaded; server peak memory so far %.0f MB\n", Questions,
                 double(test.size()) / 1e6, PeakMiB(server.Pid()));
 
-    double seconds = 0;
-    const std::vector<TStudentLog> logs = RunClass(server, id, 0, seconds);
-    std::vector<double> latencies;
-    int failed = 0;
-    int acknowledged = 0;
-    for (const TStudentLog &log : logs) {
-        latencies.insert(latencies.end(), log.Milliseconds.begin(), log.Milliseconds.end());
-        failed += log.Failed;
-        acknowledged += log.Acknowledged ? 1 : 0;
-    }
-    const double peak = PeakMiB(server.Pid());
-    const QJsonObject stored = StoredResults(server, id);
-    std::printf("class of %d: %zu requests in %.1f s, %.0f requests/s, %d failed\n", Students, latencies.size(),
-                seconds, double(latencies.size()) / seconds, failed);
-    std::printf("latency ms: p50 %.0f, p95 %.0f, p99 %.0f, max %.0f\n", Percentile(latencies, 0.5),
-                Percentile(latencies, 0.95), Percentile(latencies, 0.99), Percentile(latencies, 1.0));
-    // Students who never pause are always waiting for an answer: by Little's law the mean latency
-    // is the number waiting over the throughput, whatever the server does.
-    double total = 0;
-    for (const double milliseconds : latencies)
-        total += milliseconds;
-    std::printf("mean latency %.0f ms; on average %.0f students waiting for an answer at once\n",
-                total / double(std::max<std::size_t>(1, latencies.size())), total / 1000.0 / seconds);
-    std::printf("server peak memory (VmHWM): %.0f MB\n", peak);
+    qsizetype storedCount = ReportClass(server, id, true, 0);
+    storedCount = ReportClass(server, id, false, storedCount);
     if (qEnvironmentVariableIsSet("EXAMORA_BENCH_LOG"))
         std::fprintf(stderr, "%s", server.Log().constData());
-    std::printf("results acknowledged %d, stored %lld\n", acknowledged, static_cast<long long>(stored.size()));
 
-    // The second class: the server dies by SIGKILL when half the results are in.
-    const std::vector<TStudentLog> killed = RunClass(server, id, Students / 2, seconds);
+    // The third class: the server dies by SIGKILL when half the results are in.
+    double seconds = 0;
+    const std::vector<TStudentLog> killed = RunClass(server, id, Students / 2, false, seconds);
     server.Start(serverOptions, true);
     const QJsonObject afterKill = StoredResults(server, id);
     int acknowledgedBeforeKill = 0;
@@ -213,12 +235,12 @@ int main(int argc, char *argv[])
         ++acknowledgedBeforeKill;
         storedOfThem += afterKill.contains(log.Key) ? 1 : 0;
     }
-    const qsizetype storedOfSecond = afterKill.size() - stored.size();
+    const qsizetype storedOfKilled = afterKill.size() - storedCount;
     server.Terminate();
     if (qEnvironmentVariableIsSet("EXAMORA_BENCH_LOG"))
         std::fprintf(stderr, "%s", server.Log().constData());
-    std::printf("kill -9 in the middle: acknowledged %d, of them stored %d (stored of the second class %lld)\n",
-                acknowledgedBeforeKill, storedOfThem, static_cast<long long>(storedOfSecond));
+    std::printf("kill -9 in the middle: acknowledged %d, of them stored %d (stored of that class %lld)\n",
+                acknowledgedBeforeKill, storedOfThem, static_cast<long long>(storedOfKilled));
     std::printf("integrity_check: %s\n", qPrintable(IntegrityCheck(ClassroomPlace::DatabaseFileName(folder))));
     return 0;
 }
