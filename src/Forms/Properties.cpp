@@ -171,7 +171,7 @@ void TfmProperties::FormShow()
         return;
     // The title the dialog was opened with, not the memo's, names a saved code: it belongs to the
     // stored test.
-    FQrCode->ShowCode(TDatabaseSettings::Load().LinkPrefix(), FTest);
+    FQrCode->ShowCode(TDatabaseSettings::Load().ActiveLinkPrefix(), FTest);
     lbID->setText(FTest.ID());
     lbUploaded->setText(OleToDateTime(FTest.Uploaded()).toString(Texts::UploadedFormat));
 }
