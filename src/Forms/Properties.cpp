@@ -20,7 +20,7 @@
 namespace {
 
 constexpr int ClientWidth = 473;
-constexpr int ClientHeight = 608;
+constexpr int ClientHeight = 626;
 constexpr int Gap = DialogFrame::Gap;
 constexpr int RowHeight = 32;
 

@@ -25,7 +25,7 @@
 namespace {
 
 constexpr int ClientWidth = 465;
-constexpr int ClientHeight = 552;
+constexpr int ClientHeight = 570;
 constexpr int Gap = DialogFrame::Gap;
 
 namespace Texts {

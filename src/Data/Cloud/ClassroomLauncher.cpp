@@ -41,6 +41,12 @@ bool Ready(quint16 APort, const QString &AFolder, int ATimeoutMs)
     return ClassroomLauncher::Answers(APort, ATimeoutMs) && !ClassroomPlace::ReadSecret(AFolder).isEmpty();
 }
 
+qint64 &LastStarted()
+{
+    static qint64 pid = 0;
+    return pid;
+}
+
 bool IsProgram(const QString &AName)
 {
     const QFileInfo info(AName);
@@ -50,6 +56,11 @@ bool IsProgram(const QString &AName)
 } // namespace
 
 namespace ClassroomLauncher {
+
+qint64 LastStartedPid()
+{
+    return LastStarted();
+}
 
 bool Answers(quint16 APort, int ATimeoutMs)
 {
@@ -105,6 +116,7 @@ TLaunch Ensure(const TDatabaseSettings &ASettings)
             launch.Reason = Texts::NotStarted.arg(QDir::toNativeSeparators(program));
             return launch;
         }
+        LastStarted() = launch.StartedPid;
     }
 
     const QDeadlineTimer deadline(StartWaitMs);

@@ -28,6 +28,9 @@ struct TLaunch
 // The server of the classroom settings ASettings answers with its secret kept; started if needed.
 TLaunch Ensure(const TDatabaseSettings &ASettings);
 
+// The process the last Ensure of this program started; 0 when none did. For a test to stop it.
+qint64 LastStartedPid();
+
 // Something accepts connections on 127.0.0.1:APort.
 bool Answers(quint16 APort, int ATimeoutMs = 300);
 // The examora-server to start; empty when there is none.
