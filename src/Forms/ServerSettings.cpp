@@ -167,6 +167,11 @@ void TfmServerSettings::CreateControls()
 {
     QLayout *classroom = CreateClassroom();
     QLayout *cloud = CreateCloud();
+    // The address sits in the column of the cloud's fields.
+    int labels = lbAddressTitle->sizeHint().width();
+    for (const QString &text : {Texts::DatabaseUrl, Texts::Secret, Texts::LinkPrefix})
+        labels = qMax(labels, lbAddressTitle->fontMetrics().horizontalAdvance(text));
+    lbAddressTitle->setMinimumWidth(labels);
     auto *kinds = new QButtonGroup(this);
     kinds->addButton(rbClassroom);
     kinds->addButton(rbCloud);
