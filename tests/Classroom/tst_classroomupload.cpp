@@ -1,16 +1,18 @@
 // The upload dialog with the classroom server: the server started on the first upload, the test
 // stored there, and the link to this computer's network address shown and coded, which the
-// server answers (followed here on 127.0.0.1).
+// server answers (followed here on 127.0.0.1); the results window then asks the same server.
 
 #include "../Forms/DialogTestKit.h"
 #include "ClassroomKit.h"
 #include "Common/Dialogs.h"
 #include "Data/Cloud/NetworkAddresses.h"
 #include "Data/Model/Testing.h"
+#include "Forms/Results.h"
 #include "Forms/Upload.h"
 #include "Widgets/QrCodePanel.h"
 
 #include <QLabel>
+#include <QListView>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPushButton>
@@ -118,6 +120,18 @@ void TestClassroomUpload::uploadsToTheClassroomServer()
     QUrl page(link);
     page.setHost(u"127.0.0.1"_s);
     QCOMPARE(Get(page), 200);
+
+    // Nobody has taken the test yet: no results, and no failure either.
+    TfmResults results(nullptr);
+    results.SetTestID(id);
+    results.show();
+    auto *message = Control<QLabel>(results, "lbMessage");
+    auto *list = Control<QListView>(results, "lvResults");
+    QVERIFY(QTest::qWaitFor([message, list] { return message->isVisible() || list->isEnabled(); }, 20000));
+    if (message->isVisible())
+        QCOMPARE(message->text(), u"Результаты выполнения теста не найдены"_s);
+    else
+        QCOMPARE(list->model()->rowCount(), 0);
 }
 
 QTEST_MAIN(TestClassroomUpload)
