@@ -90,13 +90,14 @@ TLaunch Ensure(const TDatabaseSettings &ASettings)
     const quint16 port = ASettings.ClassroomPort();
     const QString folder = TDatabaseSettings::ClassroomDataFolder();
     TLaunch launch;
-    if (Ready(port, folder, 300)) {
+    const bool answers = Answers(port);
+    if (answers && !ClassroomPlace::ReadSecret(folder).isEmpty()) {
         launch.Ok = true;
         return launch;
     }
 
     // A server that answers without its secret yet may be starting: give it the same time.
-    if (!Answers(port)) {
+    if (!answers) {
         const QString program = FindProgram();
         if (program.isEmpty()) {
             launch.Reason = Texts::NotFound;
