@@ -72,7 +72,8 @@ QPushButton *CreateButton(QWidget *AParent, const char *AName, const QString &AT
 } // namespace
 
 TfmServerSettings::TfmServerSettings(QWidget *AOwner)
-    : QDialog(AOwner), FFileSettings(TDatabaseSettings::LoadFromFile()), FAddresses(NetworkAddresses::Candidates())
+    : QDialog(AOwner), FFileSettings(TDatabaseSettings::LoadFromFile()),
+      FAddresses(NetworkAddresses::Candidates())
 {
     setObjectName(QStringLiteral("fmServerSettings"));
     setWindowTitle(Texts::Caption);

@@ -72,7 +72,8 @@ QProcessEnvironment TestClassroomCli::Environment(const QString &AConfig) const
     environment.insert(u"XDG_CONFIG_HOME"_s, AConfig);
     environment.insert(u"XDG_DATA_HOME"_s, FHome.filePath(u"data"_s));
     environment.insert(u"EXAMORA_SERVER_PROGRAM"_s, QString::fromLocal8Bit(EXAMORA_SERVER_BUILT));
-    for (const QString &name : {u"EXAMORA_DATABASE_URL"_s, u"EXAMORA_DATABASE_SECRET"_s, u"EXAMORA_LINK_PREFIX"_s})
+    for (const QString &name :
+         {u"EXAMORA_DATABASE_URL"_s, u"EXAMORA_DATABASE_SECRET"_s, u"EXAMORA_LINK_PREFIX"_s})
         environment.remove(name);
     return environment;
 }
@@ -152,7 +153,8 @@ void TestClassroomCli::serverMissing()
     QProcessEnvironment environment = Environment(config);
     environment.insert(u"EXAMORA_SERVER_PROGRAM"_s, FHome.filePath(u"no-such-server"_s));
 
-    const TRun download = RunCliIn(environment, {u"download"_s, qEnvironmentVariable("EXAMORA_FIXTURES") + u"/any_producer.qzt"_s});
+    const TRun download = RunCliIn(
+        environment, {u"download"_s, qEnvironmentVariable("EXAMORA_FIXTURES") + u"/any_producer.qzt"_s});
     QCOMPARE(download.ExitCode, 3);
     QCOMPARE(download.Err.trimmed(),
              u"examora-cli: не удалось запустить сервер класса: программа examora-server не найдена."_s);

@@ -233,7 +233,8 @@ void TestDatabaseSettings::addressOrder_data()
         << QStringList{u"172.20.1.1"_s, u"10.1.2.3"_s, u"192.168.1.2"_s, u"203.0.113.9"_s};
     QTest::newRow("172.16/12 edges") << QStringList{u"172.32.0.1"_s, u"172.15.0.1"_s, u"172.31.255.1"_s}
                                      << QStringList{u"172.31.255.1"_s, u"172.32.0.1"_s, u"172.15.0.1"_s};
-    QTest::newRow("duplicates once") << QStringList{u"10.0.0.2"_s, u"10.0.0.2"_s} << QStringList{u"10.0.0.2"_s};
+    QTest::newRow("duplicates once") << QStringList{u"10.0.0.2"_s, u"10.0.0.2"_s}
+                                     << QStringList{u"10.0.0.2"_s};
 }
 
 void TestDatabaseSettings::addressOrder()

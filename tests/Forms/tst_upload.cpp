@@ -16,11 +16,11 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QToolButton>
-#include <QScopeGuard>
 #include <QtTest>
 
 #include <memory>
@@ -209,8 +209,8 @@ void tst_Upload::classroomLink_data()
     QTest::addColumn<QStringList>("candidates");
     QTest::addColumn<QString>("link");
     QTest::addColumn<bool>("warned");
-    QTest::newRow("network") << QStringList{u"192.168.3.4"_s, u"10.1.1.1"_s} << u"http://192.168.3.4:8737/t/K1"_s
-                             << false;
+    QTest::newRow("network") << QStringList{u"192.168.3.4"_s, u"10.1.1.1"_s}
+                             << u"http://192.168.3.4:8737/t/K1"_s << false;
     // The teacher can still try the link on this computer.
     QTest::newRow("no network") << QStringList() << u"http://127.0.0.1:8737/t/K1"_s << true;
 }
@@ -238,11 +238,11 @@ void tst_Upload::classroomLink()
     QCOMPARE(warning->isVisible(), warned);
     QCOMPARE(warning->text(), u"Компьютер не подключён к сети: ученики не смогут открыть тест."_s);
     // Everything is inside the dialog's fixed size.
-    QVERIFY(Control(*dialog, "lbQRLink")->mapTo(dialog.get(), QPoint(0, Control(*dialog, "lbQRLink")->height())).y() <=
-            Control<QPushButton>(*dialog, "btnUpload")->mapTo(dialog.get(), QPoint()).y());
-    QVERIFY(!warned ||
-            warning->mapTo(dialog.get(), QPoint(0, warning->height())).y() <=
-                Control<QPushButton>(*dialog, "btnUpload")->mapTo(dialog.get(), QPoint()).y());
+    QVERIFY(Control(*dialog, "lbQRLink")
+                ->mapTo(dialog.get(), QPoint(0, Control(*dialog, "lbQRLink")->height()))
+                .y() <= Control<QPushButton>(*dialog, "btnUpload")->mapTo(dialog.get(), QPoint()).y());
+    QVERIFY(!warned || warning->mapTo(dialog.get(), QPoint(0, warning->height())).y() <=
+                           Control<QPushButton>(*dialog, "btnUpload")->mapTo(dialog.get(), QPoint()).y());
     QCOMPARE(FServer->RequestCount(), 0);
 }
 

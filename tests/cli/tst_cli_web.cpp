@@ -44,8 +44,7 @@ void TestCliWeb::writesTheKit_data()
         << u"https://examora-demo.firebaseio.com/"_s << u"https://examora-demo.firebaseio.com"_s;
     QTest::newRow("root without one") << u"https://db.example.test"_s << u"https://db.example.test"_s;
     // No variable and no settings file: the classroom server is in use, yet the kit is for the cloud.
-    QTest::newRow("classroom server in use")
-        << QString() << u"https://examora-default-rtdb.firebaseio.com"_s;
+    QTest::newRow("classroom server in use") << QString() << u"https://examora-default-rtdb.firebaseio.com"_s;
 }
 
 void TestCliWeb::writesTheKit()

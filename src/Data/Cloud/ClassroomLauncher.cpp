@@ -24,9 +24,11 @@ const QString ProgramName = QStringLiteral("examora-server");
 #endif
 
 namespace Texts {
-const QString NotFound = QStringLiteral("Не удалось запустить сервер класса: программа examora-server не найдена.");
+const QString NotFound =
+    QStringLiteral("Не удалось запустить сервер класса: программа examora-server не найдена.");
 // %1 the program.
-const QString NotStarted = QStringLiteral("Не удалось запустить сервер класса: программа «%1» не запускается.");
+const QString NotStarted =
+    QStringLiteral("Не удалось запустить сервер класса: программа «%1» не запускается.");
 // %1 the port, %2 the seconds.
 const QString NoAnswer =
     QStringLiteral("Не удалось запустить сервер класса: он не ответил на порту %1 за %2 с.");
@@ -79,7 +81,8 @@ QString FindProgram()
     // Installed beside the editor; in the build tree the editor and examora-cli sit in sibling
     // folders of the server's.
     const QDir here(QCoreApplication::applicationDirPath());
-    for (const QString &name : {here.filePath(ProgramName), here.filePath(QStringLiteral("../server/") + ProgramName)})
+    for (const QString &name :
+         {here.filePath(ProgramName), here.filePath(QStringLiteral("../server/") + ProgramName)})
         if (IsProgram(name))
             return QDir::cleanPath(name);
     return QStandardPaths::findExecutable(ProgramName);
@@ -103,7 +106,8 @@ TLaunch Ensure(const TDatabaseSettings &ASettings)
             launch.Reason = Texts::NotFound;
             return launch;
         }
-        QStringList arguments{QStringLiteral("--port"), QString::number(port), QStringLiteral("--data"), folder};
+        QStringList arguments{QStringLiteral("--port"), QString::number(port), QStringLiteral("--data"),
+                              folder};
         if (!ASettings.ClassroomListen().isEmpty())
             arguments << QStringLiteral("--listen") << ASettings.ClassroomListen();
         QProcess process;

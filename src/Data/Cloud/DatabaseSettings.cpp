@@ -198,7 +198,8 @@ bool TDatabaseSettings::ClassroomWithoutNetwork() const
     return IsClassroom() && FEnvironmentLinkPrefix.isEmpty() && NetworkAddresses::Candidates().isEmpty();
 }
 
-void TDatabaseSettings::SetCloud(const QString &ADatabaseUrl, const QString &ASecret, const QString &ALinkPrefix)
+void TDatabaseSettings::SetCloud(const QString &ADatabaseUrl, const QString &ASecret,
+                                 const QString &ALinkPrefix)
 {
     FDatabaseUrl = ADatabaseUrl;
     FSecret = ASecret;

@@ -25,7 +25,8 @@ QStringList Order(const QList<QHostAddress> &AAddresses)
 {
     QList<QHostAddress> kept;
     for (const QHostAddress &address : AAddresses)
-        if (address.protocol() == QAbstractSocket::IPv4Protocol && !address.isLoopback() && !kept.contains(address))
+        if (address.protocol() == QAbstractSocket::IPv4Protocol && !address.isLoopback() &&
+            !kept.contains(address))
             kept << address;
     std::stable_partition(kept.begin(), kept.end(), IsPrivate);
     QStringList names;
