@@ -20,7 +20,7 @@
 namespace {
 
 constexpr int ClientWidth = 473;
-constexpr int ClientHeight = 608;
+constexpr int ClientHeight = 626;
 constexpr int Gap = DialogFrame::Gap;
 constexpr int RowHeight = 32;
 
@@ -171,7 +171,7 @@ void TfmProperties::FormShow()
         return;
     // The title the dialog was opened with, not the memo's, names a saved code: it belongs to the
     // stored test.
-    FQrCode->ShowCode(TDatabaseSettings::Load().LinkPrefix(), FTest);
+    FQrCode->ShowCode(TDatabaseSettings::Load().ActiveLinkPrefix(), FTest);
     lbID->setText(FTest.ID());
     lbUploaded->setText(OleToDateTime(FTest.Uploaded()).toString(Texts::UploadedFormat));
 }

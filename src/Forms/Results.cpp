@@ -6,6 +6,7 @@
 #include "Common/Lines.h"
 #include "Common/LoadingIndicator.h"
 #include "Common/Palette.h"
+#include "Data/Cloud/ClassroomLauncher.h"
 #include "Data/Cloud/DatabaseSettings.h"
 #include "Data/Cloud/TestingFirebase.h"
 #include "Data/Files/DataError.h"
@@ -17,6 +18,7 @@
 
 #include <QDir>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -227,6 +229,23 @@ void TfmResults::LoadPictures()
     sbClear->setIcon(IconFromImage(LoadScaledBitmap(QStringLiteral("CLOSE_24"), FScreenScaleForRes)));
 }
 
+bool TfmResults::ReachClassroomServer()
+{
+    const TDatabaseSettings settings = TDatabaseSettings::Load();
+    if (!settings.IsClassroom())
+        return true;
+    // The server may have stopped since the last request, or start now and write its secret.
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    const ClassroomLauncher::TLaunch launch = ClassroomLauncher::Ensure(settings);
+    QGuiApplication::restoreOverrideCursor();
+    if (!launch.Ok) {
+        ShowMessage(FWarning, launch.Reason);
+        return false;
+    }
+    CreateClient();
+    return true;
+}
+
 void TfmResults::CreateClient()
 {
     FFirebase = TDatabaseSettings::Load().CreateClient();
@@ -262,6 +281,8 @@ void TfmResults::Refresh()
         CreateClient();
     // One request at a time: the answer of the running one is on its way, and it is as new.
     if (FFirebase->Busy())
+        return;
+    if (!ReachClassroomServer())
         return;
     // A refused request (a key the database cannot hold, a bad address) never started.
     if (!FFirebase->Download(TFirebaseDownloadContentType::Results, FTestID))

@@ -63,6 +63,9 @@ private:
     void FirebaseStart();
     void FirebaseFinish(TFirebaseTestResult AResult, const QString &AData);
     void ShowMessage(const QImage &AImage, const QString &AText);
+    // With the classroom server in use: it answers (started if needed) and the client is made
+    // anew for it; false after showing why not.
+    bool ReachClassroomServer();
     void UpdateSaveCsv();
     QString ProposedCsvName() const;
 

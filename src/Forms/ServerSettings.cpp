@@ -3,23 +3,34 @@
 #include "Common/Dialogs.h"
 #include "Common/Palette.h"
 #include "Data/Cloud/DatabaseSettings.h"
+#include "Data/Cloud/NetworkAddresses.h"
 #include "Data/State/Consts.h"
 
+#include <QButtonGroup>
+#include <QComboBox>
 #include <QDir>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QVBoxLayout>
 
 namespace {
 
 constexpr int ClientWidth = 520;
 constexpr int Gap = 8;
+// The fields of a choice sit under its radio button, past the button's mark.
+constexpr int Indent = 24;
 
 namespace Texts {
 const QString Caption = QStringLiteral("Настройки сервера");
+const QString Classroom = QStringLiteral("Сервер класса (этот компьютер)");
+const QString Cloud = QStringLiteral("Облачная база данных");
+const QString Address = QStringLiteral("Адрес в сети:");
+const QString AutomaticAddress = QStringLiteral("Автоматически");
+const QString NoNetwork = QStringLiteral("Компьютер не подключён к сети");
 const QString DatabaseUrl = QStringLiteral("Адрес базы данных:");
 const QString Secret = QStringLiteral("Секретный ключ:");
 const QString LinkPrefix = QStringLiteral("Префикс ссылки доступа:");
@@ -61,7 +72,8 @@ QPushButton *CreateButton(QWidget *AParent, const char *AName, const QString &AT
 } // namespace
 
 TfmServerSettings::TfmServerSettings(QWidget *AOwner)
-    : QDialog(AOwner), FFileSettings(TDatabaseSettings::LoadFromFile())
+    : QDialog(AOwner), FFileSettings(TDatabaseSettings::LoadFromFile()),
+      FAddresses(NetworkAddresses::Candidates())
 {
     setObjectName(QStringLiteral("fmServerSettings"));
     setWindowTitle(Texts::Caption);
@@ -90,8 +102,42 @@ QStringList TfmServerSettings::OverridingVariables()
     return names;
 }
 
-void TfmServerSettings::CreateControls()
+QLayout *TfmServerSettings::CreateClassroom()
 {
+    rbClassroom = new QRadioButton(Texts::Classroom, this);
+    rbClassroom->setObjectName(QStringLiteral("rbClassroom"));
+    lbAddressTitle = new QLabel(Texts::Address, this);
+    lbAddressTitle->setObjectName(QStringLiteral("lbAddressTitle"));
+    cbAddress = new QComboBox(this);
+    cbAddress->setObjectName(QStringLiteral("cbAddress"));
+    cbAddress->addItem(Texts::AutomaticAddress);
+    cbAddress->addItems(FAddresses);
+    lbAddress = new QLabel(FAddresses.isEmpty() ? Texts::NoNetwork : FAddresses.value(0), this);
+    lbAddress->setObjectName(QStringLiteral("lbAddress"));
+    lbAddress->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // A choice only where there is one to make.
+    const bool several = FAddresses.size() > 1;
+    cbAddress->setVisible(several);
+    lbAddress->setVisible(!several);
+    lbAddressTitle->setBuddy(several ? static_cast<QWidget *>(cbAddress) : lbAddress);
+
+    auto *address = new QHBoxLayout;
+    address->setContentsMargins(Indent, 0, 0, 0);
+    address->setSpacing(Gap);
+    address->addWidget(lbAddressTitle);
+    address->addWidget(several ? static_cast<QWidget *>(cbAddress) : lbAddress, 1);
+    auto *layout = new QVBoxLayout;
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(Gap);
+    layout->addWidget(rbClassroom);
+    layout->addLayout(address);
+    return layout;
+}
+
+QLayout *TfmServerSettings::CreateCloud()
+{
+    rbCloud = new QRadioButton(Texts::Cloud, this);
+    rbCloud->setObjectName(QStringLiteral("rbCloud"));
     edDatabaseUrl = CreateEdit(this, "edDatabaseUrl");
     edSecret = CreateEdit(this, "edSecret");
     // Masked, with no way to reveal it: the secret is never shown on screen.
@@ -106,6 +152,30 @@ void TfmServerSettings::CreateControls()
     fields->addRow(Texts::DatabaseUrl, edDatabaseUrl);
     fields->addRow(Texts::Secret, edSecret);
     fields->addRow(Texts::LinkPrefix, edLinkPrefix);
+
+    auto *indented = new QHBoxLayout;
+    indented->setContentsMargins(Indent, 0, 0, 0);
+    indented->addLayout(fields);
+    auto *layout = new QVBoxLayout;
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(Gap);
+    layout->addWidget(rbCloud);
+    layout->addLayout(indented);
+    return layout;
+}
+
+void TfmServerSettings::CreateControls()
+{
+    QLayout *classroom = CreateClassroom();
+    QLayout *cloud = CreateCloud();
+    // The address sits in the column of the cloud's fields.
+    int labels = lbAddressTitle->sizeHint().width();
+    for (const QString &text : {Texts::DatabaseUrl, Texts::Secret, Texts::LinkPrefix})
+        labels = qMax(labels, lbAddressTitle->fontMetrics().horizontalAdvance(text));
+    lbAddressTitle->setMinimumWidth(labels);
+    auto *kinds = new QButtonGroup(this);
+    kinds->addButton(rbClassroom);
+    kinds->addButton(rbCloud);
 
     lbEnvironment = new QLabel(this);
     lbEnvironment->setObjectName(QStringLiteral("lbEnvironment"));
@@ -128,11 +198,14 @@ void TfmServerSettings::CreateControls()
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(Gap, Gap, Gap, Gap);
     root->setSpacing(Gap);
-    root->addLayout(fields);
+    root->addLayout(classroom);
+    root->addSpacing(Gap);
+    root->addLayout(cloud);
     root->addWidget(lbEnvironment);
     root->addSpacing(Gap);
     root->addLayout(buttons);
 
+    connect(rbClassroom, &QRadioButton::toggled, this, &TfmServerSettings::KindChanged);
     connect(btnDefaults, &QPushButton::clicked, this, &TfmServerSettings::btnDefaultsClick);
     connect(btnOk, &QPushButton::clicked, this, &TfmServerSettings::accept);
     connect(btnCancel, &QPushButton::clicked, this, &TfmServerSettings::reject);
@@ -146,8 +219,26 @@ QLineEdit *TfmServerSettings::FieldOf(const char *AVariable) const
     return name == QLatin1String(EnvironmentVariables[1]) ? edSecret : edLinkPrefix;
 }
 
+void TfmServerSettings::KindChanged()
+{
+    const bool classroom = rbClassroom->isChecked();
+    for (QWidget *control : {static_cast<QWidget *>(lbAddressTitle), static_cast<QWidget *>(cbAddress),
+                             static_cast<QWidget *>(lbAddress)})
+        control->setEnabled(classroom);
+    for (QLineEdit *edit : {edDatabaseUrl, edSecret, edLinkPrefix})
+        edit->setEnabled(!classroom);
+}
+
 void TfmServerSettings::ShowSettings(const TDatabaseSettings &ASettings)
 {
+    // The variable's database is in force whatever the file chooses; the choice is not the
+    // user's to change then.
+    const bool forced = TDatabaseSettings::CloudForcedByEnvironment();
+    (forced || !ASettings.IsClassroom() ? rbCloud : rbClassroom)->setChecked(true);
+    rbClassroom->setEnabled(!forced);
+    rbCloud->setEnabled(!forced);
+    cbAddress->setCurrentIndex(int(FAddresses.indexOf(ASettings.ClassroomAddress())) + 1);
+    KindChanged();
     edDatabaseUrl->setText(ASettings.DatabaseUrl());
     edSecret->setText(ASettings.Secret());
     edLinkPrefix->setText(ASettings.LinkPrefix());
@@ -185,13 +276,26 @@ void TfmServerSettings::accept()
     const QString secret = edSecret->isReadOnly() ? FFileSettings.Secret() : edSecret->text();
     const QString prefix =
         edLinkPrefix->isReadOnly() ? FFileSettings.LinkPrefix() : edLinkPrefix->text().trimmed();
-    if (!Check(edDatabaseUrl, edDatabaseUrl->isReadOnly() || TDatabaseSettings::IsValidDatabaseUrl(url),
+    // The cloud fields are the user's to fix only while the cloud is chosen.
+    const bool unused = rbClassroom->isChecked();
+    if (!Check(edDatabaseUrl,
+               unused || edDatabaseUrl->isReadOnly() || TDatabaseSettings::IsValidDatabaseUrl(url),
                Texts::BadDatabaseUrl) ||
-        !Check(edSecret, edSecret->isReadOnly() || !secret.trimmed().isEmpty(), Texts::NoSecret) ||
-        !Check(edLinkPrefix, edLinkPrefix->isReadOnly() || TDatabaseSettings::IsValidLinkPrefix(prefix),
+        !Check(edSecret, unused || edSecret->isReadOnly() || !secret.trimmed().isEmpty(), Texts::NoSecret) ||
+        !Check(edLinkPrefix,
+               unused || edLinkPrefix->isReadOnly() || TDatabaseSettings::IsValidLinkPrefix(prefix),
                Texts::BadLinkPrefix))
         return;
-    if (!TDatabaseSettings::SaveToFile(TDatabaseSettings(url, secret, prefix))) {
+    TDatabaseSettings settings = FFileSettings;
+    settings.SetCloud(url, secret, prefix);
+    // A choice fixed by the environment leaves the file's own.
+    if (rbCloud->isEnabled())
+        settings.SetKind(rbCloud->isChecked() ? TServerKind::Cloud : TServerKind::Classroom);
+    // The address is the user's choice only where the dialog offers one: a chosen address that is
+    // away now (the laptop out of the school's network) is kept for its return.
+    if (!cbAddress->isHidden())
+        settings.SetClassroomAddress(cbAddress->currentIndex() > 0 ? cbAddress->currentText() : QString());
+    if (!TDatabaseSettings::SaveToFile(settings)) {
         Dialogs::ShowError(this,
                            Texts::WriteFailed.arg(QDir::toNativeSeparators(TDatabaseSettings::FileName())));
         return;

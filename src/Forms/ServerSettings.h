@@ -1,17 +1,21 @@
 #pragma once
 
-// The server settings dialog: the database address, its secret and the access-link prefix as the
-// user's configuration file keeps them. Environment variables may override the file at run time:
-// such a field shows the value in force, read-only (the secret masked), and the file keeps its own.
+// The server settings dialog: the classroom server on this computer, with the network address its
+// link goes to, or the cloud database, with its address, its secret and the access-link prefix, as
+// the user's configuration file keeps them. Environment variables may override the file at run
+// time: such a field shows the value in force, read-only (the secret masked), and the file keeps
+// its own; EXAMORA_DATABASE_URL also fixes the choice on the cloud database.
 
 #include "Data/Cloud/DatabaseSettings.h"
 
 #include <QDialog>
 #include <QStringList>
 
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QRadioButton;
 
 class TfmServerSettings : public QDialog
 {
@@ -28,6 +32,10 @@ protected:
 
 private:
     void CreateControls();
+    QLayout *CreateClassroom();
+    QLayout *CreateCloud();
+    // The controls of the choice not taken are disabled.
+    void KindChanged();
     // Fields that a variable overrides keep showing the variable's value.
     void ShowSettings(const TDatabaseSettings &ASettings);
     // The edit of AVariable's field.
@@ -38,6 +46,14 @@ private:
 
     // What the configuration file holds: written back for the fields a variable overrides.
     const TDatabaseSettings FFileSettings;
+    // This computer's network addresses when the dialog opened.
+    const QStringList FAddresses;
+    QRadioButton *rbClassroom = nullptr;
+    QRadioButton *rbCloud = nullptr;
+    QLabel *lbAddressTitle = nullptr;
+    // The choice when there are several addresses, else the one address or the lack of any.
+    QComboBox *cbAddress = nullptr;
+    QLabel *lbAddress = nullptr;
     QLineEdit *edDatabaseUrl = nullptr;
     QLineEdit *edSecret = nullptr;
     QLineEdit *edLinkPrefix = nullptr;

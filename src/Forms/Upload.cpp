@@ -5,11 +5,13 @@
 #include "Common/FormHelper.h"
 #include "Common/Lines.h"
 #include "Common/Palette.h"
+#include "Data/Cloud/ClassroomLauncher.h"
 #include "Data/Cloud/DatabaseSettings.h"
 #include "Data/Cloud/TestUpload.h"
 #include "Widgets/DialogFrame.h"
 #include "Widgets/QrCodePanel.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -23,7 +25,7 @@
 namespace {
 
 constexpr int ClientWidth = 465;
-constexpr int ClientHeight = 552;
+constexpr int ClientHeight = 570;
 constexpr int Gap = DialogFrame::Gap;
 
 namespace Texts {
@@ -36,6 +38,7 @@ const QString Close = QStringLiteral("Закрыть");
 const QString ProgressTitle = QStringLiteral("Загрузка теста:");
 const QString UploadFailed = QStringLiteral("Не удалось загрузить тест на сервер.");
 const QString UpdateFailed = QStringLiteral("Не удалось обновить тест на сервере.");
+const QString NoNetwork = QStringLiteral("Компьютер не подключён к сети: ученики не смогут открыть тест.");
 } // namespace Texts
 
 // A box whose content keeps its own padding from the outline.
@@ -54,7 +57,10 @@ TfmUpload::TfmUpload(QWidget *AOwner, const TTest &ATest)
     setObjectName(QStringLiteral("fmUpload"));
     CreateControls();
     FScreenScaleForRes = ScaleSuffix(AOwner ? AOwner->window() : nullptr);
-    FLinkPrefix = TDatabaseSettings::Load().LinkPrefix();
+    const TDatabaseSettings settings = TDatabaseSettings::Load();
+    FClassroom = settings.IsClassroom();
+    FLinkPrefix = settings.ActiveLinkPrefix();
+    lbNoNetwork->setVisible(settings.ClassroomWithoutNetwork());
     CreateUploader();
     FTest.Assign(ATest);
     const QImage logo = LoadScaledBitmap(QStringLiteral("UPLOAD_64"), FScreenScaleForRes);
@@ -157,7 +163,21 @@ QWidget *TfmUpload::CreateQr()
     layout->setSpacing(0);
     layout->addWidget(FQrCode->Title());
     layout->addWidget(rctQRFrame, 1);
-    return loQR;
+
+    // Outside loQR: it is said before anything is uploaded.
+    lbNoNetwork = new QLabel(Texts::NoNetwork, this);
+    lbNoNetwork->setObjectName(QStringLiteral("lbNoNetwork"));
+    lbNoNetwork->setWordWrap(true);
+    QPalette palette = lbNoNetwork->palette();
+    palette.setColor(QPalette::WindowText, Palette::Accent);
+    lbNoNetwork->setPalette(palette);
+    auto *box = new QWidget(this);
+    auto *boxLayout = new QVBoxLayout(box);
+    boxLayout->setContentsMargins(0, 0, 0, 0);
+    boxLayout->setSpacing(Gap / 2);
+    boxLayout->addWidget(loQR, 1);
+    boxLayout->addWidget(lbNoNetwork);
+    return box;
 }
 
 QWidget *TfmUpload::CreateButtons()
@@ -231,10 +251,30 @@ void TfmUpload::btnUploadClick()
     btnUpload->setEnabled(false);
     pbProgress->setValue(0);
     FUploaded = false;
+    if (FClassroom && !EnsureClassroomServer())
+        return;
     const bool started = TestUpload::Start(*FUploader, FTest);
     // Refused before any request: the same as a request that failed, with the client's reason.
     if (!started)
         UploadFinish(FUploader.get(), TFirebaseTestResult::Error, QString());
+}
+
+bool TfmUpload::EnsureClassroomServer()
+{
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    const ClassroomLauncher::TLaunch launch = ClassroomLauncher::Ensure(TDatabaseSettings::Load());
+    QGuiApplication::restoreOverrideCursor();
+    if (!launch.Ok) {
+        btnUpload->setEnabled(true);
+        loUpload->setEnabled(false);
+        Dialogs::ShowError(this, (FTest.ID().isEmpty() ? Texts::UploadFailed : Texts::UpdateFailed) + u'\n' +
+                                     launch.Reason);
+        return false;
+    }
+    // A server started now has just written the secret the client must carry.
+    DropUploader();
+    CreateUploader();
+    return true;
 }
 
 void TfmUpload::UploadEvent(TFirebaseTest *, qint64 AStartPosition, qint64, qint64 AContentLength,

@@ -1,7 +1,8 @@
 #pragma once
 
-// The upload dialog: sends a copy of the test to the cloud database, as a new record or over
-// the one with its identifier, and shows the access QR code, which can be saved or printed.
+// The upload dialog: sends a copy of the test to the server in use (the classroom server, started
+// first when it is not running, or the cloud database), as a new record or over the one with its
+// identifier, and shows the access QR code with its link, which can be saved or printed.
 // The caller takes the identifier and the upload time out of WorkingTest() after OK.
 
 #include "Data/Cloud/TestingFirebase.h"
@@ -50,6 +51,9 @@ private:
     QWidget *CreateButtons();
     void CreateUploader();
     void DropUploader();
+    // The classroom server answers, started when needed, with a fresh client for it; false after
+    // telling the user why not.
+    bool EnsureClassroomServer();
 
     void FormShow();
     void btnUploadClick();
@@ -57,6 +61,7 @@ private:
     TTest FTest;
     bool FUploaded = false;
     std::unique_ptr<TFirebaseTest> FUploader;
+    bool FClassroom = false;
     QString FLinkPrefix;
     int FScreenScaleForRes = 10;
     bool FShown = false;
@@ -69,6 +74,7 @@ private:
     QLabel *lbPercents = nullptr;
     QWidget *loQR = nullptr;
     TQrCodePanel *FQrCode = nullptr;
+    QLabel *lbNoNetwork = nullptr;
     QPushButton *btnUpload = nullptr;
     QPushButton *btnCancelOrClose = nullptr;
 };

@@ -91,10 +91,23 @@ TQrCodePanel::TQrCodePanel(QWidget *AParent, int AButtonsLeft, int AButtonsRight
     buttons->addWidget(sbQRPrint);
     buttons->addStretch();
 
-    FRow = new QHBoxLayout;
-    FRow->setSpacing(0);
-    FRow->addWidget(rctQR, 0, Qt::AlignTop);
-    FRow->addLayout(buttons);
+    lbQRLink = new QLabel(AParent);
+    lbQRLink->setObjectName(QStringLiteral("lbQRLink"));
+    lbQRLink->setTextFormat(Qt::PlainText);
+    lbQRLink->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    // A long link breaks where it must rather than widen the dialog.
+    lbQRLink->setWordWrap(true);
+    lbQRLink->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+
+    auto *code = new QHBoxLayout;
+    code->setSpacing(0);
+    code->addWidget(rctQR, 0, Qt::AlignTop);
+    code->addLayout(buttons);
+    code->addStretch();
+    FRow = new QVBoxLayout;
+    FRow->setSpacing(4);
+    FRow->addLayout(code);
+    FRow->addWidget(lbQRLink);
     FRow->addStretch();
 
     connect(sbQRSave, &QToolButton::clicked, this, &TQrCodePanel::sbQRSaveClick);
@@ -117,7 +130,9 @@ void TQrCodePanel::SetEnabled(bool AValue)
 void TQrCodePanel::ShowCode(const QString &ALinkPrefix, const TTest &ATest)
 {
     FTestTitle = ATest.Title();
-    imQR->SetBitmap(AccessQrCode::QrImage(AccessQrCode::AccessLink(ALinkPrefix, ATest.ID())));
+    const QString link = AccessQrCode::AccessLink(ALinkPrefix, ATest.ID());
+    imQR->SetBitmap(AccessQrCode::QrImage(link));
+    lbQRLink->setText(link);
 }
 
 void TQrCodePanel::sbQRSaveClick()

@@ -40,8 +40,8 @@ private:
 // The controls are AParent's children, for the dialog to lay out: the title "lbQRTitle" and the
 // code's row, the 312 x 312 framed rectangle "rctQR" holding the picture "imQR" one unit inside
 // its edges, then a column with the 32 x 32 buttons "sbQRSave" and "sbQRPrint" AButtonsLeft and
-// AButtonsRight units from its sides. Save asks for a PNG file, print for a printer; a failure
-// is reported in a box.
+// AButtonsRight units from its sides, and under them the link itself, "lbQRLink", as text to select
+// and copy. Save asks for a PNG file, print for a printer; a failure is reported in a box.
 class TQrCodePanel : public QObject
 {
     Q_OBJECT
@@ -55,7 +55,7 @@ public:
     void SetButtonImages(const QImage &ASave, const QImage &APrint);
     // The title and the buttons; the picture shows what it has either way.
     void SetEnabled(bool AValue);
-    // The code of ATest's stored copy; its title, as it is now, names the saved file.
+    // The code of ATest's stored copy and its link; its title, as it is now, names the saved file.
     void ShowCode(const QString &ALinkPrefix, const TTest &ATest);
 
 private:
@@ -65,6 +65,7 @@ private:
     QString FTestTitle;
     QBoxLayout *FRow = nullptr;
     QLabel *lbQRTitle = nullptr;
+    QLabel *lbQRLink = nullptr;
     TQrImage *imQR = nullptr;
     QToolButton *sbQRSave = nullptr;
     QToolButton *sbQRPrint = nullptr;

@@ -23,7 +23,7 @@ void RunDownload(const TArguments &AArguments)
     LoadTest(test, AArguments.Files[0]);
     ExpectServerID(test, AArguments.Files[0]);
 
-    const std::unique_ptr<TFirebaseTest> client = TDatabaseSettings::Load().CreateClient();
+    const std::unique_ptr<TFirebaseTest> client = ReachServer().CreateClient();
     const QString data = RunRequest(
         *client, u"Получение результатов"_s,
         [&client, &test] { return client->Download(TFirebaseDownloadContentType::Results, test.ID()); },

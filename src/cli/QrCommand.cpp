@@ -21,7 +21,7 @@ void RunQr(const TArguments &AArguments)
     TTest test;
     LoadTest(test, AArguments.Files[0]);
     ExpectServerID(test, AArguments.Files[0]);
-    const QString link = AccessQrCode::AccessLink(TDatabaseSettings::Load().LinkPrefix(), test.ID());
+    const QString link = AccessQrCode::AccessLink(TDatabaseSettings::Load().ActiveLinkPrefix(), test.ID());
     const QImage image = AccessQrCode::QrImage(link);
     if (image.isNull())
         FailInput(u"ссылка «%1» не помещается в QR-код"_s.arg(link));
@@ -37,7 +37,8 @@ TCommand QrCommand()
     return {.Name = u"qr"_s,
             .Files = {u"ВХОД.qzt"_s, u"ВЫХОД.png"_s},
             .Description = {u"QR-код доступа к загруженному тесту: ссылка для учеников (префикс"_s,
-                            u"ссылки из настроек сервера и идентификатор теста), PNG. Тест без"_s,
+                            u"ссылки из настроек сервера или, с сервером класса, адрес этого"_s,
+                            u"компьютера в сети, и идентификатор теста), PNG. Тест без"_s,
                             u"идентификатора (не загружавшийся на сервер) - ошибка."_s},
             .Run = RunQr};
 }

@@ -1,5 +1,7 @@
 #include "ServerRequest.h"
 
+#include "Data/Cloud/ClassroomLauncher.h"
+#include "Data/Cloud/DatabaseSettings.h"
 #include "Data/Cloud/TestingFirebase.h"
 #include "Data/Model/Testing.h"
 #include "Failure.h"
@@ -96,6 +98,21 @@ TOutcome AwaitOutcome(TFirebaseTest &AClient, const QString &AProgressTitle,
 }
 
 } // namespace
+
+TDatabaseSettings ReachServer()
+{
+    const TDatabaseSettings settings = TDatabaseSettings::Load();
+    if (!settings.IsClassroom())
+        return settings;
+    const ClassroomLauncher::TLaunch launch = ClassroomLauncher::Ensure(settings);
+    if (!launch.Ok) {
+        // Our messages go on after "examora-cli: " in lower case.
+        QString reason = launch.Reason;
+        reason[0] = reason[0].toLower();
+        FailRequest(reason);
+    }
+    return settings;
+}
 
 void CheckKey(const QString &AID)
 {

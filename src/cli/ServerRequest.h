@@ -7,8 +7,13 @@
 
 #include <functional>
 
+class TDatabaseSettings;
 class TFirebaseTest;
 class TTest;
+
+// The server settings in force, with the classroom server started when it is the one in use and
+// does not answer yet; a server that cannot be started ends the run with exit code 3.
+TDatabaseSettings ReachServer();
 
 // An identifier the database cannot hold as a key is bad input.
 void CheckKey(const QString &AID);

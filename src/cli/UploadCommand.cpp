@@ -27,7 +27,7 @@ void RunUpload(const TArguments &AArguments)
     // A copy is sent, so the file keeps its own update flag.
     TTest sent;
     sent.Assign(test);
-    const TDatabaseSettings settings = TDatabaseSettings::Load();
+    const TDatabaseSettings settings = ReachServer();
     const std::unique_ptr<TFirebaseTest> client = settings.CreateClient();
     const QString id =
         RunRequest(*client, u"Загрузка"_s, [&client, &sent] { return TestUpload::Start(*client, sent); },
@@ -40,7 +40,7 @@ void RunUpload(const TArguments &AArguments)
         FailInput(
             u"тест загружен на сервер с идентификатором «%1», но записать файл «%2» не удалось: %3"_s.arg(
                 id, fileName, reason));
-    Print(id + u'\n' + AccessQrCode::AccessLink(settings.LinkPrefix(), id) + u'\n');
+    Print(id + u'\n' + AccessQrCode::AccessLink(settings.ActiveLinkPrefix(), id) + u'\n');
 }
 
 } // namespace

@@ -115,7 +115,7 @@ void tst_Properties::looks()
     QCOMPARE(dialog->windowTitle(), u"Сведения о тесте"_s);
     // Wider only where this platform's font needs room for the check box's text.
     QVERIFY(dialog->width() >= 473);
-    QCOMPARE(dialog->height(), 608);
+    QCOMPARE(dialog->height(), 626);
     QCOMPARE(Control<QPlainTextEdit>(*dialog, "mmTestHeader")->toPlainText(), title);
     QCOMPARE(Control<QCheckBox>(*dialog, "cbShuffle")->isChecked(), shuffle);
     QCOMPARE(Control<QLabel>(*dialog, "lbID")->text(), id);

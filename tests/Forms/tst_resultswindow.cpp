@@ -4,6 +4,7 @@
 #include "Common/CommonUtils.h"
 #include "Common/Dialogs.h"
 #include "Common/LoadingIndicator.h"
+#include "Data/Cloud/DatabaseSettings.h"
 #include "Data/Files/TimeStamps.h"
 #include "Data/Results/ResultsExport.h"
 #include "Data/Results/TestingResults.h"
@@ -19,7 +20,10 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -122,6 +126,7 @@ private slots:
     void search();
     void saveCsvWritesTheShownCards();
     void closingDuringADownloadIsSafe();
+    void classroomServerThatCannotStart();
 
 private:
     std::unique_ptr<TfmResults> OpenWindow(const QString &ATestID = CTestID, const QString &ATitle = QString());
@@ -133,10 +138,14 @@ private:
     }
 
     std::unique_ptr<TFakeDatabase> FServer;
+    QTemporaryDir FConfig;
 };
 
 void TestResultsWindow::initTestCase()
 {
+    QStandardPaths::setTestModeEnabled(true);
+    QVERIFY(FConfig.isValid());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, FConfig.path());
     FServer = std::make_unique<TFakeDatabase>(CSecret);
     QVERIFY(FServer->Listen());
     qputenv("EXAMORA_DATABASE_SECRET", CSecret.toUtf8());
@@ -455,6 +464,28 @@ void TestResultsWindow::closingDuringADownloadIsSafe()
     QVERIFY(Child<TLoadingIndicator>(window.get(), "liLoading")->isVisible());
     window.reset();
     QTest::qWait(100);
+}
+
+void TestResultsWindow::classroomServerThatCannotStart()
+{
+    // The classroom server, on a port nobody answers on, with no program to start.
+    qunsetenv("EXAMORA_DATABASE_URL");
+    qputenv("EXAMORA_SERVER_PROGRAM", QFile::encodeName(FConfig.filePath(QStringLiteral("no-such-server"))));
+    const auto restore = qScopeGuard([] { qunsetenv("EXAMORA_SERVER_PROGRAM"); });
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress::LocalHost));
+    TDatabaseSettings settings = TDatabaseSettings::Defaults();
+    settings.SetClassroomPort(probe.serverPort());
+    probe.close();
+    QVERIFY(TDatabaseSettings::SaveToFile(settings));
+
+    const int requests = FServer->RequestCount();
+    auto window = OpenWindow();
+    QTRY_VERIFY_WITH_TIMEOUT(Child<QWidget>(window.get(), "loResultsMessage")->isVisible(), CWait);
+    QCOMPARE(Child<QLabel>(window.get(), "lbMessage")->text(),
+             QStringLiteral("Не удалось запустить сервер класса: программа examora-server не найдена."));
+    QVERIFY(!Child<QListView>(window.get(), "lvResults")->isEnabled());
+    QCOMPARE(FServer->RequestCount(), requests);
 }
 
 QTEST_MAIN(TestResultsWindow)

@@ -1,16 +1,19 @@
-// The server settings dialog: the configuration file's three values, checked before they are
-// written, with the environment's overrides named.
+// The server settings dialog: the classroom server or the cloud database with its three values,
+// checked before they are written, with the environment's overrides named.
 
 #include "Common/Dialogs.h"
 #include "Data/Cloud/DatabaseSettings.h"
+#include "Data/Cloud/NetworkAddresses.h"
 #include "DialogTestKit.h"
 #include "Forms/ServerSettings.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -54,8 +57,9 @@ void Fill(const QWidget &AForm, const QString &AUrl, const QString &ASecret, con
 
 bool operator==(const TDatabaseSettings &ALeft, const TDatabaseSettings &ARight)
 {
-    return ALeft.DatabaseUrl() == ARight.DatabaseUrl() && ALeft.Secret() == ARight.Secret() &&
-           ALeft.LinkPrefix() == ARight.LinkPrefix();
+    return ALeft.Kind() == ARight.Kind() && ALeft.DatabaseUrl() == ARight.DatabaseUrl() &&
+           ALeft.Secret() == ARight.Secret() && ALeft.LinkPrefix() == ARight.LinkPrefix() &&
+           ALeft.ClassroomAddress() == ARight.ClassroomAddress();
 }
 
 const TDatabaseSettings Stored(u"https://school-db.example.org"_s, u"St0red-secret"_s,
@@ -81,6 +85,10 @@ private slots:
     void environmentNote();
     void overriddenFieldsShowWhatIsInForce_data();
     void overriddenFieldsShowWhatIsInForce();
+    void choiceEnablesItsFields();
+    void networkAddress_data();
+    void networkAddress();
+    void environmentFixesTheChoice();
 
 private:
     QTemporaryDir FDir;
@@ -103,6 +111,7 @@ void TestServerSettings::init()
     QVERIFY(TDatabaseSettings::SaveToFile(Stored));
     DialogsTestHook::Reset();
     DialogsTestHook::Enable(true);
+    NetworkAddresses::SetCandidatesForTest(QStringList{u"192.168.1.5"_s, u"10.0.0.8"_s});
 }
 
 void TestServerSettings::cleanup()
@@ -307,6 +316,115 @@ void TestServerSettings::overriddenFieldsShowWhatIsInForce()
     QCOMPARE(written.DatabaseUrl(), field == u"edDatabaseUrl"_s ? Stored.DatabaseUrl() : defaults.DatabaseUrl());
     QCOMPARE(written.Secret(), field == u"edSecret"_s ? Stored.Secret() : defaults.Secret());
     QCOMPARE(written.LinkPrefix(), field == u"edLinkPrefix"_s ? Stored.LinkPrefix() : defaults.LinkPrefix());
+}
+
+void TestServerSettings::choiceEnablesItsFields()
+{
+    TDatabaseSettings classroom = Stored;
+    classroom.SetKind(TServerKind::Classroom);
+    QVERIFY(TDatabaseSettings::SaveToFile(classroom));
+    const auto form = ShowDialog();
+    auto *rbClassroom = Control<QRadioButton>(*form, "rbClassroom");
+    auto *rbCloud = Control<QRadioButton>(*form, "rbCloud");
+    QCOMPARE(rbClassroom->text(), u"Сервер класса (этот компьютер)"_s);
+    QCOMPARE(rbCloud->text(), u"Облачная база данных"_s);
+    QVERIFY(rbClassroom->isChecked());
+    QVERIFY(rbClassroom->isEnabled() && rbCloud->isEnabled());
+    QCOMPARE(form->focusWidget(), Control<QPushButton>(*form, "btnOk"));
+    const auto cloudFieldsEnabled = [&form] {
+        return Edit(*form, "edDatabaseUrl")->isEnabled() && Edit(*form, "edSecret")->isEnabled() &&
+               Edit(*form, "edLinkPrefix")->isEnabled();
+    };
+    QVERIFY(!cloudFieldsEnabled());
+    QVERIFY(Control<QComboBox>(*form, "cbAddress")->isEnabled());
+
+    rbCloud->click();
+    QVERIFY(rbCloud->isChecked());
+    QVERIFY(cloudFieldsEnabled());
+    QVERIFY(!Control<QComboBox>(*form, "cbAddress")->isEnabled());
+    // The cloud's fields are checked once they are in use.
+    Edit(*form, "edLinkPrefix")->setText(u"t/"_s);
+    DialogsTestHook::PushAnswer(TMsgAnswer::Ok);
+    Click(*form, "btnOk");
+    QCOMPARE(DialogsTestHook::TakeMessages().size(), 1);
+    Edit(*form, "edLinkPrefix")->setText(Stored.LinkPrefix());
+    Click(*form, "btnOk");
+    QCOMPARE(form->result(), int(QDialog::Accepted));
+    QVERIFY(TDatabaseSettings::LoadFromFile() == Stored);
+
+    const auto again = ShowDialog();
+    QVERIFY(Control<QRadioButton>(*again, "rbCloud")->isChecked());
+    Control<QRadioButton>(*again, "rbClassroom")->click();
+    Click(*again, "btnOk");
+    QVERIFY(TDatabaseSettings::LoadFromFile() == classroom);
+}
+
+void TestServerSettings::networkAddress_data()
+{
+    QTest::addColumn<QStringList>("candidates");
+    // What the address row shows when there is no choice to make; empty with the box.
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("none") << QStringList() << u"Компьютер не подключён к сети"_s;
+    QTest::newRow("one") << QStringList{u"192.168.1.5"_s} << u"192.168.1.5"_s;
+    QTest::newRow("several") << QStringList{u"192.168.1.5"_s, u"10.0.0.8"_s} << QString();
+}
+
+void TestServerSettings::networkAddress()
+{
+    QFETCH(QStringList, candidates);
+    QFETCH(QString, shown);
+    NetworkAddresses::SetCandidatesForTest(candidates);
+    TDatabaseSettings classroom = Stored;
+    classroom.SetKind(TServerKind::Classroom);
+    QVERIFY(TDatabaseSettings::SaveToFile(classroom));
+
+    const auto form = ShowDialog();
+    QCOMPARE(Control<QLabel>(*form, "lbAddressTitle")->text(), u"Адрес в сети:"_s);
+    auto *box = Control<QComboBox>(*form, "cbAddress");
+    auto *label = Control<QLabel>(*form, "lbAddress");
+    QCOMPARE(box->isVisible(), shown.isEmpty());
+    QCOMPARE(label->isVisible(), !shown.isEmpty());
+    if (!shown.isEmpty()) {
+        QCOMPARE(label->text(), shown);
+        return;
+    }
+    QStringList items;
+    for (int i = 0; i < box->count(); ++i)
+        items << box->itemText(i);
+    QCOMPARE(items, QStringList{u"Автоматически"_s} + candidates);
+    QCOMPARE(box->currentIndex(), 0);
+    box->setCurrentIndex(2);
+    Click(*form, "btnOk");
+    QCOMPARE(TDatabaseSettings::LoadFromFile().ClassroomAddress(), u"10.0.0.8"_s);
+    QCOMPARE(TDatabaseSettings::Load().ActiveLinkPrefix(), u"http://10.0.0.8:8737/t/"_s);
+
+    // The chosen address is shown chosen next time; automatic clears it.
+    const auto again = ShowDialog();
+    box = Control<QComboBox>(*again, "cbAddress");
+    QCOMPARE(box->currentIndex(), 2);
+    box->setCurrentIndex(0);
+    Click(*again, "btnOk");
+    QVERIFY(TDatabaseSettings::LoadFromFile().ClassroomAddress().isEmpty());
+}
+
+void TestServerSettings::environmentFixesTheChoice()
+{
+    TDatabaseSettings classroom = Stored;
+    classroom.SetKind(TServerKind::Classroom);
+    QVERIFY(TDatabaseSettings::SaveToFile(classroom));
+    qputenv("EXAMORA_DATABASE_URL", "http://127.0.0.1:9000");
+    const auto form = ShowDialog();
+    auto *rbClassroom = Control<QRadioButton>(*form, "rbClassroom");
+    auto *rbCloud = Control<QRadioButton>(*form, "rbCloud");
+    QVERIFY(rbCloud->isChecked());
+    QVERIFY(!rbCloud->isEnabled() && !rbClassroom->isEnabled());
+    QVERIFY(Control<QLabel>(*form, "lbEnvironment")->isVisible());
+    QVERIFY(Edit(*form, "edDatabaseUrl")->isReadOnly());
+    QVERIFY(!Edit(*form, "edSecret")->isReadOnly());
+    // The file keeps its own choice.
+    Click(*form, "btnOk");
+    QCOMPARE(form->result(), int(QDialog::Accepted));
+    QCOMPARE(TDatabaseSettings::LoadFromFile().Kind(), TServerKind::Classroom);
 }
 
 QTEST_MAIN(TestServerSettings)

@@ -1,5 +1,6 @@
 #include "Common/Dialogs.h"
 #include "Data/Cloud/AccessQrCode.h"
+#include "Data/Cloud/NetworkAddresses.h"
 #include "Data/Files/TimeStamps.h"
 #include "Data/Model/Testing.h"
 #include "DialogTestKit.h"
@@ -15,6 +16,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -112,6 +114,8 @@ private slots:
 
     void opensInItsState_data();
     void opensInItsState();
+    void classroomLink_data();
+    void classroomLink();
     void sendsAndShowsTheCode_data();
     void sendsAndShowsTheCode();
     void enterStartsTheRequest();
@@ -177,7 +181,7 @@ void tst_Upload::opensInItsState()
     const auto dialog = ShowDialog(*test);
     const bool existing = !id.isEmpty();
 
-    QCOMPARE(dialog->size(), QSize(465, 552));
+    QCOMPARE(dialog->size(), QSize(465, 570));
     QCOMPARE(dialog->windowTitle(), caption);
     QPushButton *upload = UploadButton(*dialog);
     QCOMPARE(upload->text(), button);
@@ -195,6 +199,50 @@ void tst_Upload::opensInItsState()
     QCOMPARE(Control(*dialog, "loQR")->isEnabled(), existing);
     QCOMPARE(Control<QToolButton>(*dialog, "sbQRSave")->isEnabled(), existing);
     QCOMPARE(ShownCode(*dialog), existing ? CodeOf(id) : QImage());
+    QCOMPARE(Control<QLabel>(*dialog, "lbQRLink")->text(), existing ? Prefix + id : QString());
+    QVERIFY(!Control(*dialog, "lbNoNetwork")->isVisible());
+    QCOMPARE(FServer->RequestCount(), 0);
+}
+
+void tst_Upload::classroomLink_data()
+{
+    QTest::addColumn<QStringList>("candidates");
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<bool>("warned");
+    QTest::newRow("network") << QStringList{u"192.168.3.4"_s, u"10.1.1.1"_s}
+                             << u"http://192.168.3.4:8737/t/K1"_s << false;
+    // The teacher can still try the link on this computer.
+    QTest::newRow("no network") << QStringList() << u"http://127.0.0.1:8737/t/K1"_s << true;
+}
+
+void tst_Upload::classroomLink()
+{
+    QFETCH(QStringList, candidates);
+    QFETCH(QString, link);
+    QFETCH(bool, warned);
+    // The classroom server is the default: without the variables and the file, it is in use.
+    qunsetenv("EXAMORA_DATABASE_URL");
+    qunsetenv("EXAMORA_LINK_PREFIX");
+    NetworkAddresses::SetCandidatesForTest(candidates);
+    const auto restore = qScopeGuard([] {
+        qputenv("EXAMORA_LINK_PREFIX", Prefix.toUtf8());
+        NetworkAddresses::SetCandidatesForTest(std::nullopt);
+    });
+
+    const auto test = MakeTest(u"K1"_s);
+    const auto dialog = ShowDialog(*test);
+    QCOMPARE(Control<QLabel>(*dialog, "lbQRLink")->text(), link);
+    QVERIFY(Control<QLabel>(*dialog, "lbQRLink")->textInteractionFlags() & Qt::TextSelectableByMouse);
+    QCOMPARE(ShownCode(*dialog), AccessQrCode::QrImage(link));
+    const auto *warning = Control<QLabel>(*dialog, "lbNoNetwork");
+    QCOMPARE(warning->isVisible(), warned);
+    QCOMPARE(warning->text(), u"Компьютер не подключён к сети: ученики не смогут открыть тест."_s);
+    // Everything is inside the dialog's fixed size.
+    QVERIFY(Control(*dialog, "lbQRLink")
+                ->mapTo(dialog.get(), QPoint(0, Control(*dialog, "lbQRLink")->height()))
+                .y() <= Control<QPushButton>(*dialog, "btnUpload")->mapTo(dialog.get(), QPoint()).y());
+    QVERIFY(!warned || warning->mapTo(dialog.get(), QPoint(0, warning->height())).y() <=
+                           Control<QPushButton>(*dialog, "btnUpload")->mapTo(dialog.get(), QPoint()).y());
     QCOMPARE(FServer->RequestCount(), 0);
 }
 

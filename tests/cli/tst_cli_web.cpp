@@ -43,6 +43,8 @@ void TestCliWeb::writesTheKit_data()
     QTest::newRow("root with a slash")
         << u"https://examora-demo.firebaseio.com/"_s << u"https://examora-demo.firebaseio.com"_s;
     QTest::newRow("root without one") << u"https://db.example.test"_s << u"https://db.example.test"_s;
+    // No variable and no settings file: the classroom server is in use, yet the kit is for the cloud.
+    QTest::newRow("classroom server in use") << QString() << u"https://examora-default-rtdb.firebaseio.com"_s;
 }
 
 void TestCliWeb::writesTheKit()
@@ -53,7 +55,12 @@ void TestCliWeb::writesTheKit()
     QVERIFY(dir.isValid());
     const QString out = dir.filePath(u"облако"_s);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(u"EXAMORA_DATABASE_URL"_s, url);
+    if (url.isEmpty()) {
+        environment.remove(u"EXAMORA_DATABASE_URL"_s);
+        environment.insert(u"XDG_CONFIG_HOME"_s, dir.filePath(u"config"_s));
+    } else {
+        environment.insert(u"EXAMORA_DATABASE_URL"_s, url);
+    }
     environment.insert(u"EXAMORA_DATABASE_SECRET"_s, u"Kt5-never-written-22"_s);
     const TRun run = RunCliIn(environment, {u"web"_s, out});
     QCOMPARE(run.ExitCode, 0);

@@ -1,6 +1,8 @@
 #include "Data/Cloud/DatabaseSettings.h"
 
+#include "Data/Cloud/NetworkAddresses.h"
 #include "Data/Cloud/TestingFirebase.h"
+#include "Data/State/ClassroomPlace.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,6 +17,13 @@ namespace {
 const QLatin1String CDatabaseUrlKey("database/url");
 const QLatin1String CSecretKey("database/secret");
 const QLatin1String CLinkPrefixKey("database/linkPrefix");
+const QLatin1String CKindKey("server/kind");
+const QLatin1String CClassroomPortKey("classroom/port");
+const QLatin1String CClassroomListenKey("classroom/listen");
+const QLatin1String CClassroomAddressKey("classroom/address");
+const QLatin1String CClassroomKindName("classroom");
+const QLatin1String CCloudKindName("cloud");
+const char *const CDatabaseUrlVariable = "EXAMORA_DATABASE_URL";
 
 std::unique_ptr<QSettings> OpenFile()
 {
@@ -48,16 +57,27 @@ QString TDatabaseSettings::DefaultLinkPrefix()
 
 TDatabaseSettings TDatabaseSettings::Defaults()
 {
-    return TDatabaseSettings(DefaultDatabaseUrl(), DefaultSecret(), DefaultLinkPrefix());
+    TDatabaseSettings settings(DefaultDatabaseUrl(), DefaultSecret(), DefaultLinkPrefix());
+    settings.FKind = TServerKind::Classroom;
+    return settings;
 }
 
 TDatabaseSettings TDatabaseSettings::Load()
 {
     TDatabaseSettings settings = LoadFromFile();
-    TakeEnvironment("EXAMORA_DATABASE_URL", settings.FDatabaseUrl);
+    TakeEnvironment(CDatabaseUrlVariable, settings.FDatabaseUrl);
     TakeEnvironment("EXAMORA_DATABASE_SECRET", settings.FSecret);
     TakeEnvironment("EXAMORA_LINK_PREFIX", settings.FLinkPrefix);
+    TakeEnvironment("EXAMORA_LINK_PREFIX", settings.FEnvironmentLinkPrefix);
+    // Scripts and tests name their database by the variable: it must not depend on the file.
+    if (CloudForcedByEnvironment())
+        settings.FKind = TServerKind::Cloud;
     return settings;
+}
+
+bool TDatabaseSettings::CloudForcedByEnvironment()
+{
+    return !qEnvironmentVariableIsEmpty(CDatabaseUrlVariable);
 }
 
 TDatabaseSettings TDatabaseSettings::LoadFromFile()
@@ -72,6 +92,14 @@ TDatabaseSettings TDatabaseSettings::LoadFromFile()
     take(CDatabaseUrlKey, settings.FDatabaseUrl);
     take(CSecretKey, settings.FSecret);
     take(CLinkPrefixKey, settings.FLinkPrefix);
+    if (file->value(CKindKey).toString() == CCloudKindName)
+        settings.FKind = TServerKind::Cloud;
+    bool valid = false;
+    const uint port = file->value(CClassroomPortKey).toUInt(&valid);
+    if (valid && port > 0 && port <= 65535)
+        settings.FClassroomPort = quint16(port);
+    settings.FClassroomListen = file->value(CClassroomListenKey).toString().trimmed();
+    settings.FClassroomAddress = file->value(CClassroomAddressKey).toString().trimmed();
     return settings;
 }
 
@@ -90,6 +118,10 @@ bool TDatabaseSettings::SaveToFile(const TDatabaseSettings &ASettings, QString *
     file->setValue(CDatabaseUrlKey, ASettings.FDatabaseUrl);
     file->setValue(CSecretKey, ASettings.FSecret);
     file->setValue(CLinkPrefixKey, ASettings.FLinkPrefix);
+    file->setValue(CKindKey, ASettings.IsClassroom() ? CClassroomKindName : CCloudKindName);
+    file->setValue(CClassroomPortKey, ASettings.FClassroomPort);
+    file->setValue(CClassroomListenKey, ASettings.FClassroomListen);
+    file->setValue(CClassroomAddressKey, ASettings.FClassroomAddress);
     file->sync();
     if (file->status() == QSettings::NoError)
         return true;
@@ -135,5 +167,46 @@ QString TDatabaseSettings::UrlForMessage(const QUrl &AUrl)
 
 std::unique_ptr<TFirebaseTest> TDatabaseSettings::CreateClient() const
 {
-    return std::make_unique<TFirebaseTest>(FDatabaseUrl, FSecret);
+    return std::make_unique<TFirebaseTest>(ActiveDatabaseUrl(), ActiveSecret());
+}
+
+QString TDatabaseSettings::ActiveDatabaseUrl() const
+{
+    // The teacher's requests never leave this computer: the secret goes with them.
+    return IsClassroom() ? QStringLiteral("http://127.0.0.1:%1").arg(FClassroomPort) : FDatabaseUrl;
+}
+
+QString TDatabaseSettings::ActiveSecret() const
+{
+    return IsClassroom() ? ClassroomPlace::ReadSecret(ClassroomDataFolder()) : FSecret;
+}
+
+QString TDatabaseSettings::ActiveLinkPrefix() const
+{
+    if (!IsClassroom())
+        return FLinkPrefix;
+    if (!FEnvironmentLinkPrefix.isEmpty())
+        return FEnvironmentLinkPrefix;
+    QString address = NetworkAddresses::Choose(FClassroomAddress, NetworkAddresses::Candidates());
+    if (address.isEmpty())
+        address = QStringLiteral("127.0.0.1");
+    return QStringLiteral("http://%1:%2/t/").arg(address).arg(FClassroomPort);
+}
+
+bool TDatabaseSettings::ClassroomWithoutNetwork() const
+{
+    return IsClassroom() && FEnvironmentLinkPrefix.isEmpty() && NetworkAddresses::Candidates().isEmpty();
+}
+
+void TDatabaseSettings::SetCloud(const QString &ADatabaseUrl, const QString &ASecret,
+                                 const QString &ALinkPrefix)
+{
+    FDatabaseUrl = ADatabaseUrl;
+    FSecret = ASecret;
+    FLinkPrefix = ALinkPrefix;
+}
+
+QString TDatabaseSettings::ClassroomDataFolder()
+{
+    return ClassroomPlace::DefaultDataFolder();
 }

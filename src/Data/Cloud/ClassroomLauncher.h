@@ -1,0 +1,39 @@
+#pragma once
+
+// Makes sure the classroom server answers before the editor or examora-cli sends it a request: a
+// short probe of its port on 127.0.0.1 and, when nothing answers, examora-server started detached
+// (it keeps serving the students after the editor closes), then a wait of a few seconds until the
+// port answers and the server's secret can be read.
+//
+// The program is EXAMORA_SERVER_PROGRAM when set (the tests' built server), else examora-server
+// beside the running executable or in the build tree's server folder, else on PATH.
+
+#include <QString>
+
+class TDatabaseSettings;
+
+namespace ClassroomLauncher {
+
+constexpr int StartWaitMs = 5000;
+
+struct TLaunch
+{
+    bool Ok = false;
+    // Why the server cannot be reached, a whole sentence in Russian.
+    QString Reason;
+    // The process started now; 0 when the server was already there.
+    qint64 StartedPid = 0;
+};
+
+// The server of the classroom settings ASettings answers with its secret kept; started if needed.
+TLaunch Ensure(const TDatabaseSettings &ASettings);
+
+// The process the last Ensure of this program started; 0 when none did. For a test to stop it.
+qint64 LastStartedPid();
+
+// Something accepts connections on 127.0.0.1:APort.
+bool Answers(quint16 APort, int ATimeoutMs = 300);
+// The examora-server to start; empty when there is none.
+QString FindProgram();
+
+} // namespace ClassroomLauncher

@@ -1,0 +1,164 @@
+// examora-cli with the classroom server: upload, download and qr go to the server the settings
+// name, and a server that cannot be started is a request failure (exit code 3).
+
+#include "../cli/CliRun.h"
+#include "ClassroomKit.h"
+#include "Data/Cloud/ClassroomLauncher.h"
+#include "Data/Cloud/DatabaseSettings.h"
+#include "Data/Model/Testing.h"
+
+#include <QDir>
+#include <QImage>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+#define ZX_USE_UTF8
+#include <ZXing/ReadBarcode.h>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString Decode(const QImage &AImage)
+{
+    const QImage grey = AImage.convertToFormat(QImage::Format_Grayscale8);
+    const ZXing::ImageView view(grey.constBits(), grey.width(), grey.height(), ZXing::ImageFormat::Lum,
+                                int(grey.bytesPerLine()));
+    ZXing::DecodeHints hints;
+    hints.setFormats(ZXing::BarcodeFormat::QRCode);
+    const ZXing::Result result = ZXing::ReadBarcode(view, hints);
+    return result.isValid() ? QString::fromStdString(result.text()) : QString();
+}
+
+int Get(const QUrl &AUrl)
+{
+    QNetworkAccessManager network;
+    std::unique_ptr<QNetworkReply> reply(network.get(QNetworkRequest(AUrl)));
+    if (!QTest::qWaitFor([&reply] { return reply->isFinished(); }, 20000))
+        return -1;
+    return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+}
+
+} // namespace
+
+class TestClassroomCli : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void uploadDownloadQr();
+    void serverMissing();
+
+private:
+    // The same home for this process and the command's: one configuration file, one data folder.
+    QProcessEnvironment Environment(const QString &AConfig) const;
+
+    QTemporaryDir FHome;
+    quint16 FPort = 0;
+    qint64 FStarted = 0;
+};
+
+QProcessEnvironment TestClassroomCli::Environment(const QString &AConfig) const
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"HOME"_s, FHome.path());
+    environment.insert(u"XDG_CONFIG_HOME"_s, AConfig);
+    environment.insert(u"XDG_DATA_HOME"_s, FHome.filePath(u"data"_s));
+    environment.insert(u"EXAMORA_SERVER_PROGRAM"_s, QString::fromLocal8Bit(EXAMORA_SERVER_BUILT));
+    for (const QString &name :
+         {u"EXAMORA_DATABASE_URL"_s, u"EXAMORA_DATABASE_SECRET"_s, u"EXAMORA_LINK_PREFIX"_s})
+        environment.remove(name);
+    return environment;
+}
+
+void TestClassroomCli::initTestCase()
+{
+    QVERIFY(FHome.isValid());
+    // As the command will see them, before anything reads a standard path.
+    qputenv("HOME", FHome.path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", FHome.filePath(u"config"_s).toLocal8Bit());
+    qputenv("XDG_DATA_HOME", FHome.filePath(u"data"_s).toLocal8Bit());
+    qputenv("EXAMORA_SERVER_PROGRAM", EXAMORA_SERVER_BUILT);
+    FPort = ClassroomKit::FreePort();
+    QVERIFY(FPort != 0);
+    TDatabaseSettings settings = TDatabaseSettings::Defaults();
+    settings.SetClassroomPort(FPort);
+    settings.SetClassroomListen(u"127.0.0.1"_s);
+    QVERIFY(TDatabaseSettings::SaveToFile(settings));
+    QVERIFY(TDatabaseSettings::FileName().startsWith(FHome.path()));
+    QVERIFY(TDatabaseSettings::ClassroomDataFolder().startsWith(FHome.path()));
+
+    // Started here, so that the test knows the process to stop; the commands find it running.
+    const ClassroomLauncher::TLaunch launch = ClassroomLauncher::Ensure(settings);
+    FStarted = launch.StartedPid;
+    QVERIFY2(launch.Ok, qPrintable(launch.Reason));
+}
+
+void TestClassroomCli::cleanupTestCase()
+{
+    QVERIFY(ClassroomKit::Stop(FStarted, FPort));
+}
+
+void TestClassroomCli::uploadDownloadQr()
+{
+    TTest test;
+    test.SetTitle(u"Контрольная"_s);
+    auto question = std::make_unique<TQuestion>();
+    question->SetQuestion(u"2 + 2?"_s);
+    question->Answers().Add(std::make_unique<TAnswer>(u"4"_s, true));
+    test.Add(std::move(question));
+    const QString file = FHome.filePath(u"test.qzt"_s);
+    QString reason;
+    QVERIFY2(test.SaveToFile(file, &reason), qPrintable(reason));
+    const QProcessEnvironment environment = Environment(FHome.filePath(u"config"_s));
+
+    const TRun upload = RunCliIn(environment, {u"upload"_s, file});
+    QVERIFY2(upload.ExitCode == 0, qPrintable(upload.Err));
+    const QStringList lines = QString::fromUtf8(upload.Out).split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 2);
+    const QString id = lines[0];
+    const QUrl link(lines[1]);
+    QCOMPARE(link.scheme(), u"http"_s);
+    QCOMPARE(link.port(), int(FPort));
+    QCOMPARE(link.path(), u"/t/"_s + id);
+    QUrl page = link;
+    page.setHost(u"127.0.0.1"_s);
+    QCOMPARE(Get(page), 200);
+
+    // Nobody has taken the test yet.
+    const TRun download = RunCliIn(environment, {u"download"_s, file});
+    QVERIFY2(download.ExitCode == 0 || download.ExitCode == 4, qPrintable(download.Err));
+
+    const QString png = FHome.filePath(u"code.png"_s);
+    const TRun qr = RunCliIn(environment, {u"qr"_s, file, png});
+    QVERIFY2(qr.ExitCode == 0, qPrintable(qr.Err));
+    QCOMPARE(Decode(QImage(png)), lines[1]);
+}
+
+void TestClassroomCli::serverMissing()
+{
+    // Its own settings: a port nobody answers on, and no program to start.
+    const QString config = FHome.filePath(u"other-config"_s);
+    QVERIFY(QDir().mkpath(config + u"/Examora"_s));
+    QSettings file(config + u"/Examora/Examora.ini"_s, QSettings::IniFormat);
+    file.setValue(u"classroom/port"_s, ClassroomKit::FreePort());
+    file.sync();
+    QProcessEnvironment environment = Environment(config);
+    environment.insert(u"EXAMORA_SERVER_PROGRAM"_s, FHome.filePath(u"no-such-server"_s));
+
+    const TRun download = RunCliIn(
+        environment, {u"download"_s, qEnvironmentVariable("EXAMORA_FIXTURES") + u"/any_producer.qzt"_s});
+    QCOMPARE(download.ExitCode, 3);
+    QCOMPARE(download.Err.trimmed(),
+             u"examora-cli: не удалось запустить сервер класса: программа examora-server не найдена."_s);
+}
+
+QTEST_GUILESS_MAIN(TestClassroomCli)
+#include "tst_classroomcli.moc"
