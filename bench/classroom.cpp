@@ -87,7 +87,11 @@ void TakeTest(quint16 APort, const std::string &ATestID, std::atomic<int> &AStar
     const auto discard = [](const char *, size_t) { return true; };
     const auto timed = [&](auto ARequest) {
         const auto started = TClock::now();
-        const httplib::Result answer = ARequest();
+        httplib::Result answer = ARequest();
+        // A kept connection the server closed as the request went out: a browser sends the
+        // request again on a new connection, and so does the student here.
+        if (!answer && answer.error() != httplib::Error::Connection)
+            answer = ARequest();
         ALog.Milliseconds.push_back(std::chrono::duration<double, std::milli>(TClock::now() - started).count());
         const bool ok = answer && answer->status == 200;
         ALog.Failed += ok ? 0 : 1;
@@ -211,7 +215,7 @@ int main(int argc, char *argv[])
         ? QJsonDocument::fromJson(QByteArray::fromStdString(upload->body)).object().value(QStringLiteral("name")).toString().toStdString()
         : std::string();
     if (id.empty()) {
-        std::fprintf(stderr, "the test was not uploaded: %s\n", upload ? upload->body.c_str() : "no answer");
+        std::fprintf(stderr, "the test was not uploaded: %s\n", upload ? upload->body.c_str() : httplib::to_string(upload.error()).c_str());
         return 1;
     }
     std::printf("test: %d questions, %.1f MB uploaded; server peak memory so far %.0f MB\n", Questions,

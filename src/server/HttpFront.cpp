@@ -258,13 +258,13 @@ class THttpFront::TServer final : public httplib::Server
 {
 public:
     TServer(const TClassroomApi &AApi, const TPageFiles &APage, const THttpFrontOptions &AOptions)
-        : FApi(AApi), FPage(APage), FRate(AOptions.StudentRate, AOptions.StudentBurst)
+        : FApi(AApi), FPage(APage), FRate(AOptions.StudentRate, AOptions.StudentBurst),
+          FKeepAlive(std::max(1, AOptions.KeepAliveMilliseconds))
     {
         const auto workers = std::size_t(std::max(1, AOptions.Workers));
         new_task_queue = [workers] { return new TBoundedQueue(workers, workers); };
         set_read_timeout(AOptions.TimeoutSeconds);
         set_write_timeout(AOptions.TimeoutSeconds);
-        set_keep_alive_timeout(AOptions.KeepAliveSeconds);
         set_keep_alive_max_count(std::size_t(std::max(1, AOptions.KeepAliveRequests)));
         set_payload_max_length(std::size_t(TClassroomApi::MaxTestBytes));
         set_tcp_nodelay(true);
@@ -309,25 +309,32 @@ private:
     {
         TSocketStream stream(ASocket, read_timeout_sec_, write_timeout_sec_);
         bool ok = false;
-        for (std::size_t left = keep_alive_max_count_; left > 0 && WaitForRequest(stream); --left) {
+        for (std::size_t left = keep_alive_max_count_; left > 0 && WaitForRequest(stream, left == keep_alive_max_count_);
+             --left) {
             GRequest = TRequestState{TSteady::now(), false};
             bool closed = false;
             ok = process_request(stream, left == 1, closed, nullptr);
             if (!ok || closed || GRequest.CloseConnection)
                 break;
         }
-        CloseGently(ASocket);
+        // Only a connection whose last request was not read to its end may still bring bytes.
+        if (!ok || GRequest.CloseConnection)
+            CloseGently(ASocket);
+        else
+            ::close(ASocket);
         return ok;
     }
 
-    // An idle connection keeps its worker for the keep-alive time at most, less when stopping.
-    bool WaitForRequest(TSocketStream &AStream) const
+    // A new connection waits for its first request as long as for any read; an idle one keeps
+    // its worker for the keep-alive time at most. Less when stopping.
+    bool WaitForRequest(TSocketStream &AStream, bool AFirst) const
     {
         if (AStream.Buffered())
             return true;
-        const auto deadline = TSteady::now() + std::chrono::seconds(keep_alive_timeout_sec_);
+        const auto deadline =
+            TSteady::now() + (AFirst ? std::chrono::milliseconds(read_timeout_sec_ * 1000) : FKeepAlive);
         while (svr_sock_ != INVALID_SOCKET) {
-            if (AStream.Wait(POLLIN, 100))
+            if (AStream.Wait(POLLIN, int(std::min<qint64>(100, FKeepAlive.count()))))
                 return true;
             if (TSteady::now() >= deadline)
                 return false;
@@ -468,6 +475,7 @@ private:
     const TPageFiles &FPage;
     TRateLimit FRate;
     int FListenSocket = -1;
+    const std::chrono::milliseconds FKeepAlive;
 };
 
 THttpFront::THttpFront(const TClassroomApi &AApi, const TPageFiles &APage, const THttpFrontOptions &AOptions)

@@ -24,7 +24,9 @@ struct THttpFrontOptions
     int Port = ClassroomPlace::DefaultPort;
     int Workers = 48;
     int TimeoutSeconds = 10;      // a read or a write that waits longer drops the client
-    int KeepAliveSeconds = 2;     // how long an idle connection keeps its worker
+    // How long an idle connection keeps its worker: a worker waits for one connection at a time,
+    // and a student reading a question for a minute must not hold one meanwhile.
+    int KeepAliveMilliseconds = 50;
     int KeepAliveRequests = 5;    // then the connection is closed, so those waiting get their turn
     double StudentRate = 30;      // requests a second for one student address; 0: no limit
     double StudentBurst = 120;
