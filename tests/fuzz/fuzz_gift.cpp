@@ -1,0 +1,28 @@
+// Any bytes as a GIFT file: reading never crashes or hangs, and what was read is written again.
+
+#include "Data/Banks/BankFile.h"
+#include "Data/Banks/GiftFormat.h"
+#include "Data/Model/Testing.h"
+
+#include <cstdint>
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *AData, size_t ASize)
+{
+    const QByteArray bytes(reinterpret_cast<const char *>(AData), static_cast<qsizetype>(ASize));
+    TTest test;
+    TImportReport report;
+    QString error;
+    if (!BankFile::ReadBytes(bytes, TBankFormat::Gift, test, report, &error))
+        return 0;
+    TImportReport written;
+    TTest back;
+    TImportReport read;
+    GiftFormat::Read(GiftFormat::Write(test, written), back, read);
+    return 0;
+}
