@@ -50,7 +50,8 @@ TBankFormat BankFormat::Detect(QByteArrayView ABytes)
         optionLine = optionLine || AikenFormat::IsOptionLine(trimmed);
         braces = braces || trimmed.contains(u'{');
     }
-    if (answerLine && optionLine && !braces)
+    // GIFT's answers begin with "=" or "~", never with "ANSWER:"; a question text may have braces.
+    if (answerLine && optionLine)
         return TBankFormat::Aiken;
     if (braces)
         return TBankFormat::Gift;
