@@ -47,7 +47,7 @@ void ReadInput(TTest &ATest, const QString &AFileName, TBankFormat AFormat, TImp
     }
     QString error;
     if (!BankFile::Read(AFileName, AFormat, ATest, AReport, &error))
-        FailInput(error);
+        FailInput(InputMessage(AFileName, error));
 }
 
 void RunConvert(const TArguments &AArguments)

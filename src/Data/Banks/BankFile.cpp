@@ -118,11 +118,7 @@ bool BankFile::Read(const QString &AFileName, TBankFormat AFormat, TTest &ATest,
                              .arg(MaxTextSize >> 20));
         return false;
     }
-    QString error;
-    if (ReadBytes(*bytes, format, ATest, AReport, &error))
-        return true;
-    SetError(AError, u"файл «%1»: %2"_s.arg(QDir::toNativeSeparators(AFileName), error));
-    return false;
+    return ReadBytes(*bytes, format, ATest, AReport, AError);
 }
 
 TBankFormat BankFile::DetectFile(const QString &AFileName)
