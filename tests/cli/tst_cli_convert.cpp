@@ -44,6 +44,8 @@ class TestCliConvert : public QObject
 
 private slots:
     void giftToTest();
+    void fixtures_data();
+    void fixtures();
     void testStaysAsItIs();
     void formats_data();
     void formats();
@@ -72,6 +74,40 @@ void TestCliConvert::giftToTest()
                               u"S|Формула воды {H2O}: верно ли = и ~?|+Да, 1 = 1|-Нет # нет|-Путь C:\\Windows"_s,
                               u"S|Что больше: 2 < 3?\nВторая строка|+три|-два"_s,
                           }));
+}
+
+void TestCliConvert::fixtures_data()
+{
+    QTest::addColumn<QString>("bank");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("summary");
+    QTest::addColumn<QStringList>("questions");
+
+    QTest::newRow("moodle xml with a picture")
+        << u"bank.xml"_s << 5
+        << u"Импортировано вопросов: 3. Пропущено: 1\nстрока 31: вопрос типа «shortanswer» не переносится\n"
+           u"Категории не перенесены: 1\nОтзывы к ответам не перенесены: 1\n"_s
+        << QStringList{u"S|Какого цвета угол картинки?|+Синий|-Красный"_s,
+                       u"M|Какие животные — млекопитающие?|+Кит|+Кот|-Окунь"_s, u"S|Лёд тяжелее воды.|-Верно|+Неверно"_s};
+    QTest::newRow("aiken") << u"bank.txt"_s << 0 << u"Импортировано вопросов: 2. Пропущено: 0\n"_s
+                           << QStringList{u"S|Сколько будет 2 + 2?|-3|+4|-5"_s,
+                                          u"S|Какой океан самый большой?|-Атлантический|+Тихий"_s};
+}
+
+void TestCliConvert::fixtures()
+{
+    QFETCH(QString, bank);
+    QFETCH(int, exitCode);
+    QFETCH(QString, summary);
+    QFETCH(QStringList, questions);
+    const QString output = FDir.filePath(bank + u".qzt"_s);
+    const TRun run = RunCli({u"convert"_s, Fixture(u"banks/"_s + bank), output});
+    QCOMPARE(run.ExitCode, exitCode);
+    QCOMPARE(run.Err, summary);
+    TTest test;
+    QVERIFY(test.LoadFromFile(output));
+    QCOMPARE(Lines(test), questions);
+    QCOMPARE(test[0]->ImageSize(), bank.endsWith(u".xml"_s) ? QSize(8, 6) : QSize());
 }
 
 void TestCliConvert::testStaysAsItIs()
