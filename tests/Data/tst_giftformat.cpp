@@ -73,6 +73,7 @@ void TestGiftFormat::readsQuestion_data()
                                                            << QStringList();
     QTest::newRow("short answer") << u"Q1 {=a}\n\nQ2 {=a ~b}"_s << QStringList{u"S|Q2|+a|-b"_s}
                                   << QStringList{u"1: вопрос с коротким ответом не переносится"_s};
+    QTest::newRow("arrow in a choice") << u"Q {=a -> b ~c}"_s << QStringList{u"S|Q|+a -> b|-c"_s} << QStringList();
     QTest::newRow("matching") << u"\nQ {=a -> 1 =b -> 2}"_s << QStringList()
                               << QStringList{u"2: вопрос на соответствие не переносится"_s};
     QTest::newRow("numeric") << u"Q {#5:1}"_s << QStringList() << QStringList{u"1: числовой вопрос не переносится"_s};
@@ -124,6 +125,8 @@ void TestGiftFormat::writes_data()
     QTest::newRow("several right") << u"M|Q|+a|+b|+c|-d|-e"_s
                                    << u"Q {\n\t~%33.33333%a\n\t~%33.33333%b\n\t~%33.33333%c\n\t~%-50%d\n\t~%-50%e\n}\n\n"_s;
     QTest::newRow("several, one right") << u"M|Q|+a|-b"_s << u"Q {\n\t~%100%a\n\t~%-100%b\n}\n\n"_s;
+    QTest::newRow("text like a comment") << u"S|// not a comment|+a|-b"_s
+                                         << u"[plain]// not a comment {\n\t=a\n\t~b\n}\n\n"_s;
     QTest::newRow("markup is shown as it is") << u"S|1 < 2 & 3|+a|-b"_s << u"[plain]1 < 2 & 3 {\n\t=a\n\t~b\n}\n\n"_s;
     QTest::newRow("long text gets a title")
         << u"S|Это очень длинный текст вопроса, длиннее сорока знаков|+a|-b"_s
@@ -160,7 +163,9 @@ void TestGiftFormat::roundTrip_data()
 {
     QTest::addColumn<QStringList>("questions");
     QTest::newRow("kinds") << QStringList{u"S|Столица?|+Париж|-Лион"_s, u"M|Простые?|+2|+3|-4|-6|+5"_s,
-                                          u"M|Один верный|-a|+b"_s, u"S|Две\nстроки: \\n и {скобки}|-a=1|+b~2|-c#3"_s};
+                                          u"M|Один верный|-a|+b"_s, u"S|Две\nстроки: \\n и {скобки}|-a=1|+b~2|-c#3"_s,
+                                          u"S|$CATEGORY: [html] <b>не</b> жирный|+a -> b|-c"_s, u"S|//x|+y|-z"_s,
+                                          u"S|Проценты|+%5|-%10%"_s};
     QStringList eleven;
     QString big = u"M|Одиннадцать верных"_s;
     for (int i = 0; i < 31; ++i)

@@ -1,10 +1,13 @@
-// Any bytes as a GIFT file: reading never crashes or hangs, and what was read is written again.
+// Any bytes as a GIFT file: reading never crashes or hangs, and what was read is written as
+// GIFT that reads back with the same questions.
 
 #include "Data/Banks/BankFile.h"
 #include "Data/Banks/GiftFormat.h"
 #include "Data/Model/Testing.h"
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
@@ -23,6 +26,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *AData, size_t ASize)
     TImportReport written;
     TTest back;
     TImportReport read;
-    GiftFormat::Read(GiftFormat::Write(test, written), back, read);
+    const QString gift = GiftFormat::Write(test, written);
+    GiftFormat::Read(gift, back, read);
+    if (back.Count() != written.Done()) {
+        std::fprintf(stderr, "written GIFT reads back as %d questions, not %d:\n%s\n", int(back.Count()),
+                     written.Done(), qPrintable(gift));
+        std::abort();
+    }
     return 0;
 }

@@ -238,12 +238,15 @@ void TGiftReader::ReadBlock(const TBlock &ABlock)
     const TRawAnswers answers = SplitAnswers(answerPart);
     if (answers.Answers.isEmpty() || answers.Stray)
         return FReport.Skip(line, u"ответы не начинаются со знаков «=» или «~»"_s);
+    // Matching and short-answer questions have "=" answers only.
     bool wrongs = false;
+    bool pairs = false;
     for (const TRawAnswer &answer : answers.Answers) {
-        if (answer.Kind == u'=' && answer.Text.contains(u"->"_s))
-            return FReport.Skip(line, u"вопрос на соответствие не переносится"_s);
         wrongs = wrongs || answer.Kind == u'~';
+        pairs = pairs || answer.Text.contains(u"->"_s);
     }
+    if (!wrongs && pairs)
+        return FReport.Skip(line, u"вопрос на соответствие не переносится"_s);
     if (!wrongs)
         return FReport.Skip(line, u"вопрос с коротким ответом не переносится"_s);
     if (answers.GeneralFeedback)
@@ -370,13 +373,20 @@ QString GiftFormat::Write(const TTest &ATest, TImportReport &AReport)
         if (rights == 0)
             AReport.ChangeQuestion(number, u"нет верного ответа"_s);
 
-        // Text that looks like markup is marked plain, so Moodle shows it as it is.
+        // Text that looks like markup is marked plain, so Moodle shows it as it is; so is text
+        // whose start would read as a comment, a category or a markup mark.
         const QString text = question.Question().trimmed();
-        const bool plain = text.contains(u'<') || text.contains(u'&');
+        const bool plain = text.contains(u'<') || text.contains(u'&') || text.startsWith(u"//"_s)
+                           || text.startsWith(u'$') || text.startsWith(u'[');
         out += Title(text) + (plain ? u"[plain]"_s : QString()) + Escape(text) + u" {\n"_s;
         if (question.AnswersType() == TAnswersType::Single && rights < answers.Count()) {
-            for (const auto &answer : answers)
-                out += (answer->Right() ? u"\t="_s : u"\t~"_s) + Escape(answer->Answer()) + u'\n';
+            for (const auto &answer : answers) {
+                // An answer that begins with "%" would read as a weight: it gets one of its own.
+                const QString weight = !answer->Answer().startsWith(u'%') ? QString()
+                                       : answer->Right()                  ? u"%100%"_s
+                                                                          : u"%0%"_s;
+                out += (answer->Right() ? u"\t="_s : u"\t~"_s) + weight + Escape(answer->Answer()) + u'\n';
+            }
         } else {
             // Weights: the right answers share 100 %, the wrong ones take it back.
             if (question.AnswersType() == TAnswersType::Single)
