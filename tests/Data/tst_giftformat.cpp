@@ -19,6 +19,7 @@ private slots:
     void readsFixture();
     void readsQuestion_data();
     void readsQuestion();
+    void countsFeedback();
     void writes_data();
     void writes();
     void roundTrip_data();
@@ -65,7 +66,7 @@ void TestGiftFormat::readsQuestion_data()
                                          << QStringList{u"1: верных ответов несколько: вопрос с выбором нескольких ответов"_s};
     QTest::newRow("no right answer") << u"Q {~a ~b}"_s << QStringList{u"S|Q|-a|-b"_s}
                                      << QStringList{u"1: нет верного ответа"_s};
-    QTest::newRow("false with feedback") << u"::T::Sky is green {FALSE#no#yes}"_s
+    QTest::newRow("false with feedback") << u"::T::Sky is green {FALSE#no#yes####green is no blue}"_s
                                          << QStringList{u"S|Sky is green|-Верно|+Неверно"_s} << QStringList();
     QTest::newRow("line break escape") << u"Line1\\nLine2 {=a ~b}"_s << QStringList{u"S|Line1\nLine2|+a|-b"_s}
                                        << QStringList();
@@ -112,6 +113,17 @@ void TestGiftFormat::readsQuestion()
     QCOMPARE(Lines(test), questions);
     QCOMPARE(Items(report), items);
     QCOMPARE(report.Done(), questions.size());
+}
+
+void TestGiftFormat::countsFeedback()
+{
+    TTest test;
+    TImportReport report;
+    GiftFormat::Read(u"A {T#no#yes####general}\n\nB {=a#right ~b ####general}\n\nC {F}"_s, test, report);
+    QCOMPARE(test.Count(), 3);
+    QCOMPARE(report.Notes(), QStringList({u"Отзывы к ответам не перенесены: 3"_s,
+                                          u"Общие отзывы к вопросам не перенесены: 2"_s}));
+    QVERIFY(report.Complete());
 }
 
 void TestGiftFormat::writes_data()

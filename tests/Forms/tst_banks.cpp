@@ -34,6 +34,7 @@ private slots:
 
     void importOpensUntitledTest();
     void importListsTenItems();
+    void importOfBadFileKeepsDocument_data();
     void importOfBadFileKeepsDocument();
     void appendTakesBank();
     void exportWrites_data();
@@ -115,19 +116,33 @@ void TestBanks::importListsTenItems()
     QCOMPARE(Kit::QuestionCount(*FWindow), 1);
 }
 
+void TestBanks::importOfBadFileKeepsDocument_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content"); // empty: the test file itself
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("broken xml") << u"bad.xml"_s << "<quiz><question>"_ba << u"ошибка в записи XML"_s;
+    QTest::newRow("a test") << u"doc.qzt"_s << QByteArray() << u"это тест Examora, а не банк вопросов"_s;
+    QTest::newRow("words") << u"words.txt"_s << "just words"_ba << u"формат файла не распознан"_s;
+}
+
 void TestBanks::importOfBadFileKeepsDocument()
 {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, reason);
     TfmMain &w = *FWindow;
     QVERIFY(Kit::WriteSimpleTest(Path(u"doc.qzt"_s), u"Doc"_s, u"q"_s, 2));
     w.OpenTest(Path(u"doc.qzt"_s));
-    QVERIFY(Kit::WriteBytes(Path(u"bad.xml"_s), "<quiz><question>"));
-    DialogsTestHook::PushFileName(Path(u"bad.xml"_s));
+    if (!content.isEmpty())
+        QVERIFY(Kit::WriteBytes(Path(name), content));
+    DialogsTestHook::PushFileName(Path(name));
     DialogsTestHook::PushAnswer(TMsgAnswer::Ok);
     Action(w, "actImport")->trigger();
     const QStringList messages = DialogsTestHook::TakeMessages();
     QCOMPARE(messages.size(), 1);
-    QVERIFY2(messages.first().startsWith(u"Не удалось импортировать вопросы из файла «%1».\nошибка в записи XML"_s
-                                             .arg(QDir::toNativeSeparators(Path(u"bad.xml"_s)))),
+    QVERIFY2(messages.first().startsWith(u"Не удалось импортировать вопросы из файла «%1».\n%2"_s
+                                             .arg(QDir::toNativeSeparators(Path(name)), reason)),
              qPrintable(messages.first()));
     QCOMPARE(Kit::QuestionCount(w), 2);
     QCOMPARE(w.FileName(), Path(u"doc.qzt"_s));

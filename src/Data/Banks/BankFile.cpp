@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
+#include <optional>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -90,7 +92,10 @@ bool BankFile::ReadBytes(const QByteArray &ABytes, TBankFormat AFormat, TTest &A
         if (!MoodleXmlFormat::Read(ABytes, ATest, AReport, AError))
             return false;
         break;
-    default:
+    case TBankFormat::Qzt:
+        SetError(AError, u"это тест Examora, а не банк вопросов: его открывают как тест"_s);
+        return false;
+    case TBankFormat::Unknown:
         SetError(AError, u"формат файла не распознан: это не GIFT, не Aiken и не Moodle XML"_s);
         return false;
     }
@@ -109,9 +114,11 @@ bool BankFile::Read(const QString &AFileName, TBankFormat AFormat, TTest &ATest,
         return false;
     TBankFormat format = AFormat;
     if (format == TBankFormat::Unknown) {
+        // A GIFT file may begin with "{" as a test does; its extension tells them apart.
         format = BankFormat::Detect(*bytes);
-        if (format == TBankFormat::Unknown)
-            format = BankFormat::FromSuffix(AFileName);
+        const TBankFormat suffix = BankFormat::FromSuffix(AFileName);
+        if ((format == TBankFormat::Unknown || format == TBankFormat::Qzt) && suffix != TBankFormat::Unknown)
+            format = suffix;
     }
     if (format != TBankFormat::MoodleXml && bytes->size() > MaxTextSize) {
         SetError(AError, u"файл «%1» больше %2 МБ: это не банк вопросов"_s.arg(QDir::toNativeSeparators(AFileName))

@@ -257,9 +257,13 @@ void TGiftReader::ReadBlock(const TBlock &ABlock)
 void TGiftReader::ReadTrueFalse(int ALine, const QString &AText, const QString &AAnswer)
 {
     const bool truth = AAnswer.trimmed().startsWith(u'T', Qt::CaseInsensitive);
-    const qsizetype feedback = FindPlain(AAnswer, u'#');
-    if (feedback >= 0)
-        FReport.Note(u"Отзывы к ответам"_s, int(AAnswer.count(u'#')) - (AAnswer.contains(u"####"_s) ? 3 : 0));
+    // "{T#feedback for a wrong choice#feedback for the right one####general feedback}"
+    const qsizetype general = AAnswer.indexOf(u"####"_s);
+    const QString marks = general < 0 ? AAnswer : AAnswer.left(general);
+    if (const int feedback = int(marks.count(u'#')); feedback > 0)
+        FReport.Note(u"Отзывы к ответам"_s, feedback);
+    if (general >= 0)
+        FReport.Note(u"Общие отзывы к вопросам"_s);
     TImportedQuestion question;
     question.Line = ALine;
     question.Text = AText;
