@@ -211,7 +211,9 @@ QString Dialogs::GetSaveFileNameOfType(QWidget *AParent, const QString &ATitle, 
                                        const QString &AProposedName, int *AFilterIndex)
 {
     Hook().LastProposedName = AProposedName;
-    const auto suffixOf = [&AFilters](qsizetype AIndex) { return FilterSuffixes(AFilters.value(AIndex)).value(0); };
+    const auto suffixOf = [&AFilters](qsizetype AIndex) {
+        return FilterSuffixes(AFilters.value(AIndex)).value(0);
+    };
     if (const auto name = QueuedFileName(ATitle)) {
         const QString suffix = QFileInfo(*name).suffix().toLower();
         qsizetype index = 0;
@@ -233,7 +235,9 @@ QString Dialogs::GetSaveFileNameOfType(QWidget *AParent, const QString &ATitle, 
             dialog.selectNameFilter(filter);
             break;
         }
-    const auto currentIndex = [&dialog, &AFilters] { return std::max<qsizetype>(0, AFilters.indexOf(dialog.selectedNameFilter())); };
+    const auto currentIndex = [&dialog, &AFilters] {
+        return std::max<qsizetype>(0, AFilters.indexOf(dialog.selectedNameFilter()));
+    };
     dialog.setDefaultSuffix(suffixOf(currentIndex()));
     QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
                      [&dialog, &AFilters, &suffixOf](const QString &AFilter) {
@@ -245,8 +249,7 @@ QString Dialogs::GetSaveFileNameOfType(QWidget *AParent, const QString &ATitle, 
         if (!QFileInfo::exists(file) ||
             Confirm(
                 AParent,
-                QStringLiteral("Файл «%1» уже существует. Заменить его?").arg(QFileInfo(file).fileName())))
-        {
+                QStringLiteral("Файл «%1» уже существует. Заменить его?").arg(QFileInfo(file).fileName()))) {
             *AFilterIndex = int(currentIndex());
             return file;
         }

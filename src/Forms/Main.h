@@ -122,7 +122,8 @@ private:
     // Reads a GIFT, Aiken or Moodle XML file into a fresh test, its report in AReport. nullptr
     // when it cannot be read: the error box with AFailedText (%1 the path, %2 the reason) has
     // been shown then.
-    std::unique_ptr<TTest> ReadBank(const QString &AFileName, const QString &AFailedText, TImportReport &AReport);
+    std::unique_ptr<TTest> ReadBank(const QString &AFileName, const QString &AFailedText,
+                                    TImportReport &AReport);
     // A test or a bank to append; nullptr after the error box. *AReport is set for a bank.
     std::unique_ptr<TTest> ReadAppended(const QString &AFileName, std::optional<TImportReport> &AReport);
 
@@ -168,7 +169,8 @@ private:
             *actPrint = nullptr, *actProperties = nullptr, *actExit = nullptr, *actAddQuestion = nullptr,
             *actDublicateQuestion = nullptr, *actDeleteQuestion = nullptr, *actCopy = nullptr,
             *actCut = nullptr, *actPaste = nullptr, *actAppend = nullptr, *actExport = nullptr,
-            *actUpload = nullptr, *actResults = nullptr, *actImport = nullptr, *actExportBank = nullptr, *actServerSettings = nullptr, *actHelp = nullptr, *actAbout = nullptr;
+            *actUpload = nullptr, *actResults = nullptr, *actImport = nullptr, *actExportBank = nullptr,
+            *actServerSettings = nullptr, *actHelp = nullptr, *actAbout = nullptr;
     QMenu *miRecent = nullptr;
     QMenu *pmPopup = nullptr;
     QWidget *rctStartup = nullptr;

@@ -54,7 +54,8 @@ void TfmMain::actImportExecute()
 {
     if (!AskSaveChanges())
         return;
-    const QString fileName = Dialogs::GetOpenFileName(this, MainTexts::ImportDialogTitle, MainTexts::BankFilter);
+    const QString fileName =
+        Dialogs::GetOpenFileName(this, MainTexts::ImportDialogTitle, MainTexts::BankFilter);
     if (fileName.isEmpty())
         return;
     TImportReport report;
@@ -102,5 +103,6 @@ void TfmMain::actExportBankExecute()
     if (!written)
         Dialogs::ShowError(this, MainTexts::ExportBankFailed.arg(QDir::toNativeSeparators(fileName), error));
     else if (!report.Complete())
-        Dialogs::ShowInfo(this, MainTexts::ExportBankCaption, report.ExportSummary(MainTexts::ReportItemsShown));
+        Dialogs::ShowInfo(this, MainTexts::ExportBankCaption,
+                          report.ExportSummary(MainTexts::ReportItemsShown));
 }

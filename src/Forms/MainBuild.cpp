@@ -81,7 +81,8 @@ void TfmMain::CreateActions()
     actSaveAs = CreateAction("actSaveAs", "File", QStringLiteral("Сохранить &как"),
                              QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), "SAVE_AS_16",
                              &TfmMain::actSaveAsExecute);
-    actImport = CreateAction("actImport", "File", QStringLiteral("&Импорт…"), {}, "", &TfmMain::actImportExecute);
+    actImport =
+        CreateAction("actImport", "File", QStringLiteral("&Импорт…"), {}, "", &TfmMain::actImportExecute);
     actExportBank = CreateAction("actExportBank", "File", QStringLiteral("Экспорт &вопросов…"), {}, "",
                                  &TfmMain::actExportBankExecute);
     actPrint = CreateAction("actPrint", "File", QStringLiteral("Пе&чать"), QKeySequence(Qt::CTRL | Qt::Key_P),

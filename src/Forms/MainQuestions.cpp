@@ -182,10 +182,11 @@ void TfmMain::UpdatePasteState()
 
 void TfmMain::actAppendExecute()
 {
-    const QString fileName = Dialogs::GetOpenFileName(this, MainTexts::AppendDialogTitle, MainTexts::AppendFilter);
+    const QString fileName =
+        Dialogs::GetOpenFileName(this, MainTexts::AppendDialogTitle, MainTexts::AppendFilter);
     if (fileName.isEmpty())
         return;
-    std::optional<TImportReport> report; // for a question bank
+    std::optional<TImportReport> report;                  // for a question bank
     const auto appended = ReadAppended(fileName, report); // a missing test file appends nothing
     if (!appended)
         return;

@@ -21,8 +21,8 @@ inline const QString ImportDialogTitle = QStringLiteral("Импорт вопро
 inline const QString ExportBankDialogTitle = QStringLiteral("Экспорт вопросов");
 
 // Question banks of other platforms: what Import reads and Append takes besides tests.
-inline const QString BankFilter =
-    QStringLiteral("Банки вопросов (*.gift *.txt *.xml);;GIFT (*.gift *.txt);;Aiken (*.txt);;Moodle XML (*.xml)");
+inline const QString BankFilter = QStringLiteral(
+    "Банки вопросов (*.gift *.txt *.xml);;GIFT (*.gift *.txt);;Aiken (*.txt);;Moodle XML (*.xml)");
 inline const QString AppendFilter = QStringLiteral("Тесты и банки вопросов (*.qzt *.gift *.txt *.xml);;") +
                                     QStringLiteral("Файлы тестов (*.qzt);;") + BankFilter;
 // The save dialog's types, in the order of the formats Export offers.

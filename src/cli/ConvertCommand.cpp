@@ -23,7 +23,7 @@ TBankFormat ChosenFormat(const TArguments &AArguments, const QString &AOption, c
         const TBankFormat format = BankFormat::FromName(name);
         if (format == TBankFormat::Unknown)
             FailUsage(u"значение %1 «%2» должно быть одним из: %3"_s.arg(AOption, name,
-                                                                        BankFormat::Names().join(u", "_s)));
+                                                                         BankFormat::Names().join(u", "_s)));
         return format;
     }
     TBankFormat format = BankFormat::FromSuffix(AFileName);
@@ -33,8 +33,8 @@ TBankFormat ChosenFormat(const TArguments &AArguments, const QString &AOption, c
         return format == TBankFormat::Unknown ? TBankFormat::Qzt : format;
     }
     if (format == TBankFormat::Unknown && !AIsInput)
-        FailUsage(u"по имени файла «%1» не понять формат: укажите %2 (%3)"_s.arg(AFileName, AOption,
-                                                                                BankFormat::Names().join(u", "_s)));
+        FailUsage(u"по имени файла «%1» не понять формат: укажите %2 (%3)"_s.arg(
+            AFileName, AOption, BankFormat::Names().join(u", "_s)));
     return format;
 }
 
@@ -84,18 +84,19 @@ void RunConvert(const TArguments &AArguments)
 
 TCommand ConvertCommand()
 {
-    return {.Name = u"convert"_s,
-            .Files = {u"ВХОД"_s, u"ВЫХОД"_s},
-            .Usage = {u"[--from ФОРМАТ] [--to ФОРМАТ]"_s},
-            .Description = {u"Читает тест или банк вопросов и записывает его в формате, который"_s,
-                            u"говорит расширение ВЫХОД: .qzt (тест), .gift (GIFT), .xml (Moodle XML)."_s,
-                            u"Формат ВХОД узнаётся по содержимому. Что не перенесено, выводится в"_s,
-                            u"stderr с номером строки; тогда код выхода 5, а ВЫХОД всё же записан."_s,
-                            u"Если ВХОД не прочитан, файл ВЫХОД не создаётся и не меняется."_s},
-            .Options = {{u"--from"_s, true}, {u"--to"_s, true}},
-            .OptionHelp = {{u"--from ФОРМАТ"_s, {u"формат ВХОД: gift, aiken, moodle-xml или qzt;"_s}},
-                           {u"--to ФОРМАТ"_s,
-                            {u"формат ВЫХОД, если расширение его не говорит"_s, u"(Aiken пишется в .txt)."_s}}},
-            .TermWidth = 15,
-            .Run = RunConvert};
+    return {
+        .Name = u"convert"_s,
+        .Files = {u"ВХОД"_s, u"ВЫХОД"_s},
+        .Usage = {u"[--from ФОРМАТ] [--to ФОРМАТ]"_s},
+        .Description = {u"Читает тест или банк вопросов и записывает его в формате, который"_s,
+                        u"говорит расширение ВЫХОД: .qzt (тест), .gift (GIFT), .xml (Moodle XML)."_s,
+                        u"Формат ВХОД узнаётся по содержимому. Что не перенесено, выводится в"_s,
+                        u"stderr с номером строки; тогда код выхода 5, а ВЫХОД всё же записан."_s,
+                        u"Если ВХОД не прочитан, файл ВЫХОД не создаётся и не меняется."_s},
+        .Options = {{u"--from"_s, true}, {u"--to"_s, true}},
+        .OptionHelp = {{u"--from ФОРМАТ"_s, {u"формат ВХОД: gift, aiken, moodle-xml или qzt;"_s}},
+                       {u"--to ФОРМАТ"_s,
+                        {u"формат ВЫХОД, если расширение его не говорит"_s, u"(Aiken пишется в .txt)."_s}}},
+        .TermWidth = 15,
+        .Run = RunConvert};
 }

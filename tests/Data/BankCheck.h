@@ -14,7 +14,8 @@ namespace BankCheck {
 // "S|text|+right|-wrong" ("M|…" for several answers): type, text and answers of a question.
 inline QString Line(const TQuestion &AQuestion)
 {
-    QStringList parts{AQuestion.AnswersType() == TAnswersType::Single ? QStringLiteral("S") : QStringLiteral("M"),
+    QStringList parts{AQuestion.AnswersType() == TAnswersType::Single ? QStringLiteral("S")
+                                                                      : QStringLiteral("M"),
                       AQuestion.Question()};
     for (const auto &answer : AQuestion.Answers())
         parts << (answer->Right() ? QStringLiteral("+") : QStringLiteral("-")) + answer->Answer();

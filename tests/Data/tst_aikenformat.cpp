@@ -32,18 +32,19 @@ void TestAikenFormat::reads_data()
     QTest::newRow("two questions, both option forms")
         << u"What is the correct answer?\nA. This one?\nB. Maybe this?\nANSWER: B\n\n"
            u"Which LMS?\r\nA) Moodle\r\nB) ATutor\r\nANSWER: A\r\n"_s
-        << QStringList{u"S|What is the correct answer?|-This one?|+Maybe this?"_s, u"S|Which LMS?|+Moodle|-ATutor"_s}
+        << QStringList{u"S|What is the correct answer?|-This one?|+Maybe this?"_s,
+                       u"S|Which LMS?|+Moodle|-ATutor"_s}
         << QStringList();
     QTest::newRow("no blank line between") << u"Q1\nA) a\nB) b\nANSWER: A\nQ2\nA) c\nB) d\nANSWER: B"_s
                                            << QStringList{u"S|Q1|+a|-b"_s, u"S|Q2|-c|+d"_s} << QStringList();
     QTest::newRow("no answer line") << u"Q1\nA) a\nB) b\n\nQ2\nA) c\nANSWER: A"_s
                                     << QStringList{u"S|Q1|-a|-b"_s, u"S|Q2|+c"_s}
                                     << QStringList{u"1: нет строки «ANSWER:»"_s, u"1: нет верного ответа"_s};
-    QTest::newRow("letter without option") << u"Q\nA) a\nANSWER: C"_s << QStringList{u"S|Q|-a"_s}
-                                           << QStringList{u"3: в ответе указана буква C, а такого варианта нет"_s,
-                                                          u"1: нет верного ответа"_s};
-    QTest::newRow("answer line alone") << u"ANSWER: A"_s << QStringList()
-                                       << QStringList{u"1: строка ответа без вопроса"_s};
+    QTest::newRow("letter without option")
+        << u"Q\nA) a\nANSWER: C"_s << QStringList{u"S|Q|-a"_s}
+        << QStringList{u"3: в ответе указана буква C, а такого варианта нет"_s, u"1: нет верного ответа"_s};
+    QTest::newRow("answer line alone")
+        << u"ANSWER: A"_s << QStringList() << QStringList{u"1: строка ответа без вопроса"_s};
     QTest::newRow("question over two lines") << u"Line one\nline two\nA) a\nANSWER: A"_s
                                              << QStringList{u"S|Line one\nline two|+a"_s} << QStringList();
 }
@@ -98,8 +99,10 @@ void TestAikenFormat::detects_data()
     QTest::addColumn<int>("format");
     QTest::newRow("aiken") << "Q\nA) a\nB) b\nANSWER: A\n"_ba << int(TBankFormat::Aiken);
     QTest::newRow("gift") << "// c\n::T::Q {=a ~b}\n"_ba << int(TBankFormat::Gift);
-    QTest::newRow("gift that looks like aiken") << "Q {\n=A) a\n~B) b\n}\n// ANSWER: A\n"_ba << int(TBankFormat::Gift);
-    QTest::newRow("moodle xml") << "\xEF\xBB\xBF<?xml version=\"1.0\"?><quiz/>"_ba << int(TBankFormat::MoodleXml);
+    QTest::newRow("gift that looks like aiken")
+        << "Q {\n=A) a\n~B) b\n}\n// ANSWER: A\n"_ba << int(TBankFormat::Gift);
+    QTest::newRow("moodle xml") << "\xEF\xBB\xBF<?xml version=\"1.0\"?><quiz/>"_ba
+                                << int(TBankFormat::MoodleXml);
     QTest::newRow("test") << "\xEF\xBB\xBF {\"test\":[]}"_ba << int(TBankFormat::Qzt);
     QTest::newRow("nothing") << "just words\n"_ba << int(TBankFormat::Unknown);
 }

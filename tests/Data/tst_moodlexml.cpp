@@ -97,28 +97,32 @@ void TestMoodleXml::readsBank()
     TImportReport report;
     QString error;
     QVERIFY2(MoodleXmlFormat::Read(Bank(), test, report, &error), qPrintable(error));
-    QCOMPARE(Lines(test), QStringList({u"S|Что на фото?|+Кот & пёс|-Собака"_s, u"M|Простые <числа>|+2|+3|-4"_s,
-                                       u"S|Вода мокрая|+Верно|-Неверно"_s, u"S|С картинкой в ответе|+А|-Б"_s}));
+    QCOMPARE(Lines(test),
+             QStringList({u"S|Что на фото?|+Кот & пёс|-Собака"_s, u"M|Простые <числа>|+2|+3|-4"_s,
+                          u"S|Вода мокрая|+Верно|-Неверно"_s, u"S|С картинкой в ответе|+А|-Б"_s}));
     QCOMPARE(Items(report), QStringList({u"27: вопрос типа «essay» не переносится"_s,
                                          u"30: картинка в ответе «А» не перенесена"_s}));
     QVERIFY(test[0]->HasImage());
     QCOMPARE(test[0]->ImageSize(), QSize(24, 16));
     QVERIFY(test[0]->ImagePng().startsWith("\x89PNG"));
     QVERIFY(!test[1]->HasImage());
-    QVERIFY(report.ImportSummary().endsWith(u"Категории не перенесены: 1\nОбщие отзывы к вопросам не перенесены: 1\n"
-                                            u"Отзывы к ответам не перенесены: 1"_s));
+    QVERIFY(report.ImportSummary().endsWith(
+        u"Категории не перенесены: 1\nОбщие отзывы к вопросам не перенесены: 1\n"
+        u"Отзывы к ответам не перенесены: 1"_s));
 }
 
 void TestMoodleXml::refuses_data()
 {
     QTest::addColumn<QByteArray>("xml");
     QTest::addColumn<QString>("error");
-    QTest::newRow("not a quiz") << "<html><body/></html>"_ba << u"это не файл Moodle XML: нет элемента <quiz>"_s;
+    QTest::newRow("not a quiz") << "<html><body/></html>"_ba
+                                << u"это не файл Moodle XML: нет элемента <quiz>"_s;
     QTest::newRow("broken") << "<quiz><question type=\"multichoice\">"_ba
                             << u"ошибка в записи XML (строка 1): Premature end of document."_s;
-    QTest::newRow("entities of its own") << "<?xml version=\"1.0\"?><!DOCTYPE quiz [<!ENTITY a \"aaaaaaaaaa\">]>"
-                                            "<quiz>&a;</quiz>"_ba
-                                         << u"в файле есть объявление DTD, а такие файлы не читаются"_s;
+    QTest::newRow("entities of its own")
+        << "<?xml version=\"1.0\"?><!DOCTYPE quiz [<!ENTITY a \"aaaaaaaaaa\">]>"
+           "<quiz>&a;</quiz>"_ba
+        << u"в файле есть объявление DTD, а такие файлы не читаются"_s;
     QTest::newRow("outside entity") << "<!DOCTYPE quiz SYSTEM \"file:///etc/passwd\"><quiz/>"_ba
                                     << u"в файле есть объявление DTD, а такие файлы не читаются"_s;
 }
@@ -206,7 +210,8 @@ void TestMoodleXml::roundTrip()
     QVERIFY(BankFile::Write(folder.filePath(u"a.xml"_s), TBankFormat::MoodleXml, saved, written, &error));
     TTest back;
     TImportReport read;
-    QVERIFY2(BankFile::Read(folder.filePath(u"a.xml"_s), TBankFormat::Unknown, back, read, &error), qPrintable(error));
+    QVERIFY2(BankFile::Read(folder.filePath(u"a.xml"_s), TBankFormat::Unknown, back, read, &error),
+             qPrintable(error));
     QVERIFY(read.Complete());
     QVERIFY(back.SaveToFile(folder.filePath(u"b.qzt"_s)));
     TTest again;

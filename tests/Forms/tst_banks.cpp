@@ -13,7 +13,8 @@ QStringList Lines(const TTest &ATest)
 {
     QStringList lines;
     for (const auto &question : ATest) {
-        QStringList parts{question->AnswersType() == TAnswersType::Single ? u"S"_s : u"M"_s, question->Question()};
+        QStringList parts{question->AnswersType() == TAnswersType::Single ? u"S"_s : u"M"_s,
+                          question->Question()};
         for (const auto &answer : question->Answers())
             parts << (answer->Right() ? u"+"_s : u"-"_s) + answer->Answer();
         lines << parts.join(u'|');
@@ -141,8 +142,8 @@ void TestBanks::importOfBadFileKeepsDocument()
     Action(w, "actImport")->trigger();
     const QStringList messages = DialogsTestHook::TakeMessages();
     QCOMPARE(messages.size(), 1);
-    QVERIFY2(messages.first().startsWith(u"Не удалось импортировать вопросы из файла «%1».\n%2"_s
-                                             .arg(QDir::toNativeSeparators(Path(name)), reason)),
+    QVERIFY2(messages.first().startsWith(u"Не удалось импортировать вопросы из файла «%1».\n%2"_s.arg(
+                 QDir::toNativeSeparators(Path(name)), reason)),
              qPrintable(messages.first()));
     QCOMPARE(Kit::QuestionCount(w), 2);
     QCOMPARE(w.FileName(), Path(u"doc.qzt"_s));
@@ -176,10 +177,12 @@ void TestBanks::exportWrites_data()
 
     QTest::newRow("moodle xml keeps everything") << u"out.xml"_s << QStringList() << 2;
     QTest::newRow("gift has no pictures")
-        << u"out.gift"_s << QStringList{u"Записано вопросов: 2. Пропущено: 0\nвопрос 1: картинка не записана: в GIFT её нет"_s}
+        << u"out.gift"_s
+        << QStringList{u"Записано вопросов: 2. Пропущено: 0\nвопрос 1: картинка не записана: в GIFT её нет"_s}
         << 2;
     QTest::newRow("no extension: the first type")
-        << u"out"_s << QStringList{u"Записано вопросов: 2. Пропущено: 0\nвопрос 1: картинка не записана: в GIFT её нет"_s}
+        << u"out"_s
+        << QStringList{u"Записано вопросов: 2. Пропущено: 0\nвопрос 1: картинка не записана: в GIFT её нет"_s}
         << 2;
     QTest::newRow("aiken has one answer only")
         << u"out.txt"_s
@@ -195,9 +198,10 @@ void TestBanks::exportWrites()
     QFETCH(int, questionsBack);
     TfmMain &w = *FWindow;
     TTest test;
-    test.Add(Kit::MakeQuestion(u"Что на картинке?"_s, TAnswersType::Single, {{u"кот"_s, true}, {u"пёс"_s, false}},
-                               Kit::MakePicture(40, 30, 7)));
-    test.Add(Kit::MakeQuestion(u"Простые?"_s, TAnswersType::Multi, {{u"2"_s, true}, {u"3"_s, true}, {u"4"_s, false}}));
+    test.Add(Kit::MakeQuestion(u"Что на картинке?"_s, TAnswersType::Single,
+                               {{u"кот"_s, true}, {u"пёс"_s, false}}, Kit::MakePicture(40, 30, 7)));
+    test.Add(Kit::MakeQuestion(u"Простые?"_s, TAnswersType::Multi,
+                               {{u"2"_s, true}, {u"3"_s, true}, {u"4"_s, false}}));
     QVERIFY(test.SaveToFile(Path(u"pictures.qzt"_s)));
     w.OpenTest(Path(u"pictures.qzt"_s));
 

@@ -28,7 +28,8 @@ QStringList Lines(const TTest &ATest)
 {
     QStringList lines;
     for (const auto &question : ATest) {
-        QStringList parts{question->AnswersType() == TAnswersType::Single ? u"S"_s : u"M"_s, question->Question()};
+        QStringList parts{question->AnswersType() == TAnswersType::Single ? u"S"_s : u"M"_s,
+                          question->Question()};
         for (const auto &answer : question->Answers())
             parts << (answer->Right() ? u"+"_s : u"-"_s) + answer->Answer();
         lines << parts.join(u'|');
@@ -62,18 +63,20 @@ void TestCliConvert::giftToTest()
     const TRun run = RunCli({u"convert"_s, Fixture(u"banks/bank.gift"_s), output});
     QCOMPARE(run.ExitCode, 5);
     QVERIFY(run.Out.isEmpty());
-    QVERIFY2(run.Err.startsWith(u"Импортировано вопросов: 5. Пропущено: 1\nстрока 20: эссе не переносится\n"_s),
-             qPrintable(run.Err));
+    QVERIFY2(
+        run.Err.startsWith(u"Импортировано вопросов: 5. Пропущено: 1\nстрока 20: эссе не переносится\n"_s),
+        qPrintable(run.Err));
 
     TTest test;
     QVERIFY(test.LoadFromFile(output));
-    QCOMPARE(Lines(test), QStringList({
-                              u"S|Столица Франции?|+Париж|-Лион|-Марсель"_s,
-                              u"M|Какие из чисел простые?|+2|+3|-4"_s,
-                              u"S|Земля круглая.|+Верно|-Неверно"_s,
-                              u"S|Формула воды {H2O}: верно ли = и ~?|+Да, 1 = 1|-Нет # нет|-Путь C:\\Windows"_s,
-                              u"S|Что больше: 2 < 3?\nВторая строка|+три|-два"_s,
-                          }));
+    QCOMPARE(Lines(test),
+             QStringList({
+                 u"S|Столица Франции?|+Париж|-Лион|-Марсель"_s,
+                 u"M|Какие из чисел простые?|+2|+3|-4"_s,
+                 u"S|Земля круглая.|+Верно|-Неверно"_s,
+                 u"S|Формула воды {H2O}: верно ли = и ~?|+Да, 1 = 1|-Нет # нет|-Путь C:\\Windows"_s,
+                 u"S|Что больше: 2 < 3?\nВторая строка|+три|-два"_s,
+             }));
 }
 
 void TestCliConvert::fixtures_data()
@@ -88,7 +91,8 @@ void TestCliConvert::fixtures_data()
         << u"Импортировано вопросов: 3. Пропущено: 1\nстрока 31: вопрос типа «shortanswer» не переносится\n"
            u"Категории не перенесены: 1\nОтзывы к ответам не перенесены: 1\n"_s
         << QStringList{u"S|Какого цвета угол картинки?|+Синий|-Красный"_s,
-                       u"M|Какие животные — млекопитающие?|+Кит|+Кот|-Окунь"_s, u"S|Лёд тяжелее воды.|-Верно|+Неверно"_s};
+                       u"M|Какие животные — млекопитающие?|+Кит|+Кот|-Окунь"_s,
+                       u"S|Лёд тяжелее воды.|-Верно|+Неверно"_s};
     QTest::newRow("aiken") << u"bank.txt"_s << 0 << u"Импортировано вопросов: 2. Пропущено: 0\n"_s
                            << QStringList{u"S|Сколько будет 2 + 2?|-3|+4|-5"_s,
                                           u"S|Какой океан самый большой?|-Атлантический|+Тихий"_s};
@@ -194,12 +198,13 @@ void TestCliConvert::refuses_data()
                                 << u"ошибка в записи XML"_s;
     QTest::newRow("words in .txt") << u"a.txt"_s << "just words"_ba << QStringList() << u"o.qzt"_s << 1
                                    << u"Это не файл теста Examora."_s;
-    QTest::newRow("output format unknown") << u"a.gift"_s << "Q {=a ~b}"_ba << QStringList() << u"o.txt"_s << 2
-                                           << u"укажите --to"_s;
+    QTest::newRow("output format unknown")
+        << u"a.gift"_s << "Q {=a ~b}"_ba << QStringList() << u"o.txt"_s << 2 << u"укажите --to"_s;
     QTest::newRow("format name unknown") << u"a.gift"_s << "Q {=a ~b}"_ba << QStringList{u"--from=word"_s}
                                          << u"o.qzt"_s << 2 << u"gift, aiken, moodle-xml, qzt"_s;
-    QTest::newRow("gift read as aiken") << u"a.gift"_s << "Q {=a ~b}"_ba << QStringList{u"--from"_s, u"aiken"_s}
-                                        << u"o.qzt"_s << 5 << u"нет строки «ANSWER:»"_s;
+    QTest::newRow("gift read as aiken")
+        << u"a.gift"_s << "Q {=a ~b}"_ba << QStringList{u"--from"_s, u"aiken"_s} << u"o.qzt"_s << 5
+        << u"нет строки «ANSWER:»"_s;
 }
 
 void TestCliConvert::refuses()

@@ -28,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *AData, size_t ASize)
     TTest back;
     TImportReport read;
     if (!MoodleXmlFormat::Read(xml, back, read, &error) || back.Count() != test.Count()) {
-        std::fprintf(stderr, "written XML does not read back (%s):\n%s\n", qPrintable(error), xml.constData());
+        std::fprintf(stderr, "written XML does not read back (%s):\n%s\n", qPrintable(error),
+                     xml.constData());
         std::abort();
     }
     return 0;

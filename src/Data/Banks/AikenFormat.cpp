@@ -33,8 +33,8 @@ bool AikenFormat::IsAnswerLine(QStringView ALine)
 bool AikenFormat::IsOptionLine(QStringView ALine)
 {
     const QStringView line = ALine.trimmed();
-    return line.size() >= 2 && IsLetter(line[0]) && (line[1] == u')' || line[1] == u'.')
-           && (line.size() == 2 || line[2].isSpace());
+    return line.size() >= 2 && IsLetter(line[0]) && (line[1] == u')' || line[1] == u'.') &&
+           (line.size() == 2 || line[2].isSpace());
 }
 
 void AikenFormat::Read(const QString &AText, TTest &ATest, TImportReport &AReport)
@@ -97,7 +97,8 @@ QString AikenFormat::Write(const TTest &ATest, TImportReport &AReport)
         if (question.AnswersType() != TAnswersType::Single || rights > 1)
             AReport.SkipQuestion(number, u"в Aiken нет вопросов с несколькими ответами"_s);
         else if (answers.Count() > MaxAnswers)
-            AReport.SkipQuestion(number, u"ответов %1, а в Aiken их не больше %2"_s.arg(answers.Count()).arg(MaxAnswers));
+            AReport.SkipQuestion(
+                number, u"ответов %1, а в Aiken их не больше %2"_s.arg(answers.Count()).arg(MaxAnswers));
         else if (rights == 0)
             AReport.SkipQuestion(number, u"нет верного ответа"_s);
         else {

@@ -28,7 +28,8 @@ void SetError(QString *AError, const QString &AText)
 QString DecodeText(const QByteArray &ABytes)
 {
     if (ABytes.startsWith("\xFF\xFE") || ABytes.startsWith("\xFE\xFF")) {
-        QStringDecoder decoder(ABytes.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE);
+        QStringDecoder decoder(ABytes.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE
+                                                             : QStringDecoder::Utf16BE);
         return decoder(QByteArrayView(ABytes).sliced(2));
     }
     const QByteArrayView bytes = WithoutUtf8Bom(ABytes);
@@ -121,8 +122,9 @@ bool BankFile::Read(const QString &AFileName, TBankFormat AFormat, TTest &ATest,
             format = suffix;
     }
     if (format != TBankFormat::MoodleXml && bytes->size() > MaxTextSize) {
-        SetError(AError, u"файл «%1» больше %2 МБ: это не банк вопросов"_s.arg(QDir::toNativeSeparators(AFileName))
-                             .arg(MaxTextSize >> 20));
+        SetError(AError,
+                 u"файл «%1» больше %2 МБ: это не банк вопросов"_s.arg(QDir::toNativeSeparators(AFileName))
+                     .arg(MaxTextSize >> 20));
         return false;
     }
     return ReadBytes(*bytes, format, ATest, AReport, AError);
@@ -137,8 +139,8 @@ TBankFormat BankFile::DetectFile(const QString &AFileName)
     return format == TBankFormat::Unknown ? BankFormat::FromSuffix(AFileName) : format;
 }
 
-bool BankFile::Write(const QString &AFileName, TBankFormat AFormat, const TTest &ATest, TImportReport &AReport,
-                     QString *AError)
+bool BankFile::Write(const QString &AFileName, TBankFormat AFormat, const TTest &ATest,
+                     TImportReport &AReport, QString *AError)
 {
     QByteArray bytes;
     switch (AFormat) {
@@ -156,7 +158,8 @@ bool BankFile::Write(const QString &AFileName, TBankFormat AFormat, const TTest 
         return false;
     }
     QString reason;
-    if (WriteFileAtomically(AFileName, [&bytes](const TByteSink &AWrite) { AWrite(bytes); }, &reason))
+    if (WriteFileAtomically(
+            AFileName, [&bytes](const TByteSink &AWrite) { AWrite(bytes); }, &reason))
         return true;
     SetError(AError, reason);
     return false;

@@ -19,7 +19,8 @@ constexpr qint64 MaxXmlSize = qint64(512) << 20;
 // Reads a GIFT, Aiken or Moodle XML file into ATest (questions appended). AFormat Unknown: the
 // content decides. False with the reason in *AError (Russian) when the file cannot be read at
 // all, is of no bank format or holds no question; AReport says what was left out.
-bool Read(const QString &AFileName, TBankFormat AFormat, TTest &ATest, TImportReport &AReport, QString *AError);
+bool Read(const QString &AFileName, TBankFormat AFormat, TTest &ATest, TImportReport &AReport,
+          QString *AError);
 // The format of a file from its content, its extension helping; Unknown when it cannot be
 // read or told.
 TBankFormat DetectFile(const QString &AFileName);
@@ -30,6 +31,7 @@ bool Write(const QString &AFileName, TBankFormat AFormat, const TTest &ATest, TI
            QString *AError);
 
 // Reads the bytes of a bank (no file) the same way; for the tests and the fuzzers.
-bool ReadBytes(const QByteArray &ABytes, TBankFormat AFormat, TTest &ATest, TImportReport &AReport, QString *AError);
+bool ReadBytes(const QByteArray &ABytes, TBankFormat AFormat, TTest &ATest, TImportReport &AReport,
+               QString *AError);
 
 } // namespace BankFile

@@ -107,9 +107,9 @@ enum class TMarkup { Moodle, Html, Markdown, Plain };
 TMarkup TakeMarkup(QString &AText)
 {
     static const std::pair<QString, TMarkup> marks[] = {{u"[html]"_s, TMarkup::Html},
-                                                         {u"[markdown]"_s, TMarkup::Markdown},
-                                                         {u"[plain]"_s, TMarkup::Plain},
-                                                         {u"[moodle]"_s, TMarkup::Moodle}};
+                                                        {u"[markdown]"_s, TMarkup::Markdown},
+                                                        {u"[plain]"_s, TMarkup::Plain},
+                                                        {u"[moodle]"_s, TMarkup::Moodle}};
     for (const auto &[mark, markup] : marks)
         if (AText.startsWith(mark, Qt::CaseInsensitive)) {
             AText = AText.mid(mark.size());
@@ -307,7 +307,8 @@ void TGiftReader::ReadChoice(int ALine, const QString &AText, TGiftText &AMarkup
     for (const TWeighed &answer : weighed) {
         bool right = answer.Weight > 0;
         if (question.Type == TAnswersType::Single && right && answer.Weight < 99.999) {
-            FReport.Change(ALine, u"частичный балл ответа «%1» не сохранён: ответ неверный"_s.arg(answer.Text));
+            FReport.Change(ALine,
+                           u"частичный балл ответа «%1» не сохранён: ответ неверный"_s.arg(answer.Text));
             right = false;
         }
         question.Answers.append({answer.Text, right});
@@ -345,8 +346,9 @@ QString Title(const QString &AText)
     const QString firstLine = AText.section(u'\n', 0, 0).trimmed();
     if (firstLine == AText.trimmed() && firstLine.size() <= MaxTitle)
         return {};
-    return u"::"_s + Escape(firstLine.size() > MaxTitle ? firstLine.left(MaxTitle).trimmed() + u'…' : firstLine)
-           + u"::"_s;
+    return u"::"_s +
+           Escape(firstLine.size() > MaxTitle ? firstLine.left(MaxTitle).trimmed() + u'…' : firstLine) +
+           u"::"_s;
 }
 
 } // namespace
@@ -380,8 +382,8 @@ QString GiftFormat::Write(const TTest &ATest, TImportReport &AReport)
         // Text that looks like markup is marked plain, so Moodle shows it as it is; so is text
         // whose start would read as a comment, a category or a markup mark.
         const QString text = question.Question().trimmed();
-        const bool plain = text.contains(u'<') || text.contains(u'&') || text.startsWith(u"//"_s)
-                           || text.startsWith(u'$') || text.startsWith(u'[');
+        const bool plain = text.contains(u'<') || text.contains(u'&') || text.startsWith(u"//"_s) ||
+                           text.startsWith(u'$') || text.startsWith(u'[');
         out += Title(text) + (plain ? u"[plain]"_s : QString()) + Escape(text) + u" {\n"_s;
         if (question.AnswersType() == TAnswersType::Single && rights < answers.Count()) {
             for (const auto &answer : answers) {

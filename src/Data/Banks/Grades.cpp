@@ -6,8 +6,8 @@
 namespace {
 
 // Moodle's grade choices, largest first.
-const double Choices[] = {100, 90, 83.33333, 80, 75, 70, 66.66667, 60, 50, 40, 33.33333, 30,
-                          25, 20, 16.66667, 14.28571, 12.5, 11.11111, 10, 5};
+const double Choices[] = {100,      90, 83.33333, 80, 75,       70,       66.66667, 60,       50, 40,
+                          33.33333, 30, 25,       20, 16.66667, 14.28571, 12.5,     11.11111, 10, 5};
 
 double Nearest(double APercent)
 {

@@ -4,8 +4,8 @@
 // them: the right answers share 100 %, the wrong ones take it away again, so that checking
 // every answer scores nothing.
 
-#include <QString>
 #include <QList>
+#include <QString>
 
 namespace Grades {
 

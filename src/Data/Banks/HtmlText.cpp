@@ -47,8 +47,8 @@ QString HtmlText::FromPlain(const QString &AText)
             continue;
         } else if (c == u' ') {
             // HTML folds a run of spaces into one, and drops one at either end of a line.
-            const bool folded = i == 0 || i + 1 == AText.size() || AText[i - 1] == u' ' || AText[i - 1] == u'\n'
-                                || AText[i + 1] == u'\n';
+            const bool folded = i == 0 || i + 1 == AText.size() || AText[i - 1] == u' ' ||
+                                AText[i - 1] == u'\n' || AText[i + 1] == u'\n';
             html += folded ? u"&nbsp;"_s : u" "_s;
         } else if (c == u'<') {
             html += u"&lt;"_s;

@@ -17,7 +17,8 @@ void TImportReport::Note(const QString &AKey, int ACount)
 
 int TImportReport::SkippedCount() const
 {
-    return int(std::count_if(FItems.begin(), FItems.end(), [](const TReportItem &AItem) { return AItem.Skipped; }));
+    return int(
+        std::count_if(FItems.begin(), FItems.end(), [](const TReportItem &AItem) { return AItem.Skipped; }));
 }
 
 QStringList TImportReport::Notes() const

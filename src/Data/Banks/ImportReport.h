@@ -22,7 +22,10 @@ public:
     void Skip(int ALine, const QString &AReason) { FItems.append({ALine, 0, AReason, true}); }
     void Change(int ALine, const QString &AReason) { FItems.append({ALine, 0, AReason, false}); }
     void SkipQuestion(int AQuestion, const QString &AReason) { FItems.append({0, AQuestion, AReason, true}); }
-    void ChangeQuestion(int AQuestion, const QString &AReason) { FItems.append({0, AQuestion, AReason, false}); }
+    void ChangeQuestion(int AQuestion, const QString &AReason)
+    {
+        FItems.append({0, AQuestion, AReason, false});
+    }
     // Counted under AKey ("отзывы к ответам"), said once with the count.
     void Note(const QString &AKey, int ACount = 1);
     void AddDone(int ACount = 1) { FDone += ACount; }

@@ -27,11 +27,12 @@ void AddImported(TTest &ATest, TImportReport &AReport, const TImportedQuestion &
 
     QList<TImportedAnswer> answers = AQuestion.Answers;
     if (answers.size() > Consts::MaxAnswers) {
-        AReport.Change(AQuestion.Line, u"ответов %1, взяты первые %2"_s.arg(answers.size()).arg(Consts::MaxAnswers));
+        AReport.Change(AQuestion.Line,
+                       u"ответов %1, взяты первые %2"_s.arg(answers.size()).arg(Consts::MaxAnswers));
         answers.resize(Consts::MaxAnswers);
     }
-    const auto rights =
-        std::count_if(answers.begin(), answers.end(), [](const TImportedAnswer &AAnswer) { return AAnswer.Right; });
+    const auto rights = std::count_if(answers.begin(), answers.end(),
+                                      [](const TImportedAnswer &AAnswer) { return AAnswer.Right; });
     TAnswersType type = AQuestion.Type;
     if (answers.isEmpty())
         AReport.Change(AQuestion.Line, u"нет ответов"_s);

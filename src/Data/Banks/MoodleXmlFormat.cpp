@@ -293,8 +293,8 @@ QString XmlSafe(const QString &AText)
         if (c.isHighSurrogate() && i + 1 < AText.size() && AText[i + 1].isLowSurrogate()) {
             text += c;
             text += AText[++i];
-        } else if (c.isSurrogate() || (c < u' ' && c != u'\n' && c != u'\t' && c != u'\r') || c == u'\xFFFE'
-                   || c == u'\xFFFF') {
+        } else if (c.isSurrogate() || (c < u' ' && c != u'\n' && c != u'\t' && c != u'\r') ||
+                   c == u'\xFFFE' || c == u'\xFFFF') {
             continue;
         } else {
             text += c;
