@@ -9,6 +9,8 @@
 #include "Output.h"
 #include "TestInput.h"
 
+#include <QFileInfo>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -32,6 +34,9 @@ TBankFormat ChosenFormat(const TArguments &AArguments, const QString &AOption, c
         format = BankFile::DetectFile(AFileName);
         return format == TBankFormat::Unknown ? TBankFormat::Qzt : format;
     }
+    // A .txt may be GIFT or Aiken; any other name a test was always written to stays a test.
+    if (format == TBankFormat::Unknown && !AIsInput && QFileInfo(AFileName).suffix().toLower() != u"txt"_s)
+        return TBankFormat::Qzt;
     if (format == TBankFormat::Unknown && !AIsInput)
         FailUsage(u"по имени файла «%1» не понять формат: укажите %2 (%3)"_s.arg(
             AFileName, AOption, BankFormat::Names().join(u", "_s)));
@@ -84,19 +89,18 @@ void RunConvert(const TArguments &AArguments)
 
 TCommand ConvertCommand()
 {
-    return {
-        .Name = u"convert"_s,
-        .Files = {u"ВХОД"_s, u"ВЫХОД"_s},
-        .Usage = {u"[--from ФОРМАТ] [--to ФОРМАТ]"_s},
-        .Description = {u"Читает тест или банк вопросов и записывает его в формате, который"_s,
-                        u"говорит расширение ВЫХОД: .qzt (тест), .gift (GIFT), .xml (Moodle XML)."_s,
-                        u"Формат ВХОД узнаётся по содержимому. Что не перенесено, выводится в"_s,
-                        u"stderr с номером строки; тогда код выхода 5, а ВЫХОД всё же записан."_s,
-                        u"Если ВХОД не прочитан, файл ВЫХОД не создаётся и не меняется."_s},
-        .Options = {{u"--from"_s, true}, {u"--to"_s, true}},
-        .OptionHelp = {{u"--from ФОРМАТ"_s, {u"формат ВХОД: gift, aiken, moodle-xml или qzt;"_s}},
-                       {u"--to ФОРМАТ"_s,
-                        {u"формат ВЫХОД, если расширение его не говорит"_s, u"(Aiken пишется в .txt)."_s}}},
-        .TermWidth = 15,
-        .Run = RunConvert};
+    return {.Name = u"convert"_s,
+            .Files = {u"ВХОД"_s, u"ВЫХОД"_s},
+            .Usage = {u"[--from ФОРМАТ] [--to ФОРМАТ]"_s},
+            .Description = {u"Читает тест или банк вопросов и записывает в формате, который говорит"_s,
+                            u"расширение: .gift (GIFT), .xml (Moodle XML), .qzt и другие (тест);"_s,
+                            u"формат ВХОД с расширением .txt узнаётся по содержимому. Что не"_s,
+                            u"перенесено, выводится в stderr с номером строки; тогда код выхода 5,"_s,
+                            u"а ВЫХОД всё же записан. Если ВХОД не прочитан, файл ВЫХОД не"_s,
+                            u"создаётся и не меняется."_s},
+            .Options = {{u"--from"_s, true}, {u"--to"_s, true}},
+            .OptionHelp = {{u"--from ФОРМАТ"_s, {u"формат ВХОД: gift, aiken, moodle-xml или qzt;"_s}},
+                           {u"--to ФОРМАТ"_s, {u"формат ВЫХОД; для .txt обязателен (aiken или gift)."_s}}},
+            .TermWidth = 15,
+            .Run = RunConvert};
 }

@@ -50,8 +50,8 @@ private slots:
     void testStaysAsItIs();
     void formats_data();
     void formats();
-    void refuses_data();
-    void refuses();
+    void outcomes_data();
+    void outcomes();
 
 private:
     QTemporaryDir FDir;
@@ -181,7 +181,7 @@ void TestCliConvert::formats()
         QCOMPARE(Lines(result), Lines(saved).mid(0, 1));
 }
 
-void TestCliConvert::refuses_data()
+void TestCliConvert::outcomes_data()
 {
     QTest::addColumn<QString>("input"); // a file made in the folder with the content below
     QTest::addColumn<QByteArray>("content");
@@ -200,6 +200,8 @@ void TestCliConvert::refuses_data()
                                    << u"Это не файл теста Examora."_s;
     QTest::newRow("output format unknown")
         << u"a.gift"_s << "Q {=a ~b}"_ba << QStringList() << u"o.txt"_s << 2 << u"укажите --to"_s;
+    QTest::newRow("test into any other name") << u"a.gift"_s << "Q {=a ~b}"_ba << QStringList() << u"o.bak"_s
+                                              << 0 << u"Импортировано вопросов: 1"_s;
     QTest::newRow("format name unknown") << u"a.gift"_s << "Q {=a ~b}"_ba << QStringList{u"--from=word"_s}
                                          << u"o.qzt"_s << 2 << u"gift, aiken, moodle-xml, qzt"_s;
     QTest::newRow("gift read as aiken")
@@ -207,7 +209,7 @@ void TestCliConvert::refuses_data()
         << u"нет строки «ANSWER:»"_s;
 }
 
-void TestCliConvert::refuses()
+void TestCliConvert::outcomes()
 {
     QFETCH(QString, input);
     QFETCH(QByteArray, content);
@@ -224,7 +226,7 @@ void TestCliConvert::refuses()
     const TRun run = RunCli(QStringList{u"convert"_s, inputPath, outputPath} + options);
     QCOMPARE(run.ExitCode, exitCode);
     QVERIFY2(run.Err.contains(message), qPrintable(run.Err));
-    QCOMPARE(QFile::exists(outputPath), exitCode == 5);
+    QCOMPARE(QFile::exists(outputPath), exitCode == 5 || exitCode == 0);
 }
 
 QTEST_MAIN(TestCliConvert)
