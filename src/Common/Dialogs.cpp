@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QQueue>
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -102,6 +103,16 @@ QString WithDefaultSuffix(const QString &AFile, const QString &ASuffix)
     return AFile + u'.' + ASuffix;
 }
 
+// The extensions of a filter "Name (*.a *.b)", without "*.".
+QStringList FilterSuffixes(const QString &AFilter)
+{
+    QStringList suffixes;
+    const qsizetype open = AFilter.lastIndexOf(u'(');
+    for (const QString &pattern : AFilter.mid(open + 1).chopped(1).split(u' ', Qt::SkipEmptyParts))
+        suffixes << pattern.mid(2);
+    return suffixes;
+}
+
 void SetRussianLabels(QFileDialog &ADialog, bool ASave)
 {
     ADialog.setLabelText(QFileDialog::LookIn, QStringLiteral("Папка:"));
@@ -153,6 +164,14 @@ void Dialogs::ShowError(QWidget *AParent, const QString &AText)
            {{TMsgAnswer::Ok, QMessageBox::AcceptRole, Consts::ButtonOk}}, TMsgAnswer::Ok, TMsgAnswer::Ok);
 }
 
+void Dialogs::ShowInfo(QWidget *AParent, const QString &ACaption, const QString &AText)
+{
+    if (QueuedAnswer(AText))
+        return;
+    RunBox(AParent, QMessageBox::Information, ACaption, AText,
+           {{TMsgAnswer::Ok, QMessageBox::AcceptRole, Consts::ButtonOk}}, TMsgAnswer::Ok, TMsgAnswer::Ok);
+}
+
 QString Dialogs::GetOpenFileName(QWidget *AParent, const QString &ATitle, const QString &AFilter)
 {
     if (const auto name = QueuedFileName(ATitle))
@@ -184,6 +203,56 @@ QString Dialogs::GetSaveFileName(QWidget *AParent, const QString &ATitle, const 
                 AParent,
                 QStringLiteral("Файл «%1» уже существует. Заменить его?").arg(QFileInfo(file).fileName())))
             return file;
+    }
+    return QString();
+}
+
+QString Dialogs::GetSaveFileNameOfType(QWidget *AParent, const QString &ATitle, const QStringList &AFilters,
+                                       const QString &AProposedName, int *AFilterIndex)
+{
+    Hook().LastProposedName = AProposedName;
+    const auto suffixOf = [&AFilters](qsizetype AIndex) {
+        return FilterSuffixes(AFilters.value(AIndex)).value(0);
+    };
+    if (const auto name = QueuedFileName(ATitle)) {
+        const QString suffix = QFileInfo(*name).suffix().toLower();
+        qsizetype index = 0;
+        while (index < AFilters.size() && !FilterSuffixes(AFilters[index]).contains(suffix))
+            ++index;
+        index = index < AFilters.size() ? index : 0;
+        *AFilterIndex = int(index);
+        return WithDefaultSuffix(*name, suffixOf(index));
+    }
+    QFileDialog dialog(AParent, ATitle, QString());
+    dialog.setNameFilters(AFilters);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    SetRussianLabels(dialog, true);
+    // The proposed name's extension picks the type the dialog starts with.
+    const QString proposedSuffix = QFileInfo(AProposedName).suffix().toLower();
+    for (const QString &filter : AFilters)
+        if (FilterSuffixes(filter).contains(proposedSuffix)) {
+            dialog.selectNameFilter(filter);
+            break;
+        }
+    const auto currentIndex = [&dialog, &AFilters] {
+        return std::max<qsizetype>(0, AFilters.indexOf(dialog.selectedNameFilter()));
+    };
+    dialog.setDefaultSuffix(suffixOf(currentIndex()));
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                     [&dialog, &AFilters, &suffixOf](const QString &AFilter) {
+                         dialog.setDefaultSuffix(suffixOf(AFilters.indexOf(AFilter)));
+                     });
+    dialog.selectFile(AProposedName);
+    while (dialog.exec() == QDialog::Accepted) {
+        const QString file = WithDefaultSuffix(dialog.selectedFiles().value(0), suffixOf(currentIndex()));
+        if (!QFileInfo::exists(file) ||
+            Confirm(
+                AParent,
+                QStringLiteral("Файл «%1» уже существует. Заменить его?").arg(QFileInfo(file).fileName()))) {
+            *AFilterIndex = int(currentIndex());
+            return file;
+        }
     }
     return QString();
 }

@@ -21,12 +21,20 @@ TMsgAnswer AskYesNoCancel(QWidget *AParent, const QString &AText);
 bool AskYes(QWidget *AParent, const QString &ACaption, const QString &AText);
 // "Ошибка" box with one "OK" button.
 void ShowError(QWidget *AParent, const QString &AText);
+// A box captioned ACaption with one "OK" button, telling how something went.
+void ShowInfo(QWidget *AParent, const QString &ACaption, const QString &AText);
 
 // Empty result when the user cancels. AFilter in Qt's form ("Файлы тестов (*.qzt)").
 QString GetOpenFileName(QWidget *AParent, const QString &ATitle, const QString &AFilter);
 // Asks before overwriting; adds ADefaultSuffix when the name has none.
 QString GetSaveFileName(QWidget *AParent, const QString &ATitle, const QString &AFilter,
                         const QString &AProposedName, const QString &ADefaultSuffix);
+
+// The same with a choice of file types (AFilters, one "Name (*.ext)" each): *AFilterIndex
+// receives the chosen one, whose first extension is added to a name without one. A queued file
+// name chooses the type its extension matches, else the first.
+QString GetSaveFileNameOfType(QWidget *AParent, const QString &ATitle, const QStringList &AFilters,
+                              const QString &AProposedName, int *AFilterIndex);
 
 // The print dialog for APrinter, printing to a file offered too. True when the user chose.
 bool ChoosePrinter(QWidget *AParent, QPrinter &APrinter);

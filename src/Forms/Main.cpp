@@ -464,7 +464,7 @@ void TfmMain::UpdateCommandsState()
     // The toolbar's buttons follow their actions.
     const bool shown = EditorShown();
     for (QAction *action : {actProperties, actPrint, actCopy, actCut, actAddQuestion, actDeleteQuestion,
-                            actDublicateQuestion, actAppend, actExport, actUpload, actResults})
+                            actDublicateQuestion, actAppend, actExport, actUpload, actResults, actExportBank})
         action->setEnabled(shown);
 }
 

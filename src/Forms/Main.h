@@ -3,6 +3,7 @@
 // The main window: owns the open test and the recent-files settings, carries every command,
 // shows the start page until the first document and then the question tabs.
 
+#include "Data/Banks/ImportReport.h"
 #include "Data/Model/Testing.h"
 #include "Data/State/Settings.h"
 
@@ -12,6 +13,7 @@
 #include <QMainWindow>
 #include <QStringList>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QMenu;
@@ -114,6 +116,17 @@ private:
     void actPasteExecute();
     void actAppendExecute();
 
+    // Question banks of other platforms (MainBanks.cpp)
+    void actImportExecute();
+    void actExportBankExecute();
+    // Reads a GIFT, Aiken or Moodle XML file into a fresh test, its report in AReport. nullptr
+    // when it cannot be read: the error box with AFailedText (%1 the path, %2 the reason) has
+    // been shown then.
+    std::unique_ptr<TTest> ReadBank(const QString &AFileName, const QString &AFailedText,
+                                    TImportReport &AReport);
+    // A test or a bank to append; nullptr after the error box. *AReport is set for a bank.
+    std::unique_ptr<TTest> ReadAppended(const QString &AFileName, std::optional<TImportReport> &AReport);
+
     void UpdateTestFromFrames();
     void UpdateFramesFromTest();
     // New tabs at the end for the questions of ATest from AFirst on; the last new frame.
@@ -156,7 +169,8 @@ private:
             *actPrint = nullptr, *actProperties = nullptr, *actExit = nullptr, *actAddQuestion = nullptr,
             *actDublicateQuestion = nullptr, *actDeleteQuestion = nullptr, *actCopy = nullptr,
             *actCut = nullptr, *actPaste = nullptr, *actAppend = nullptr, *actExport = nullptr,
-            *actUpload = nullptr, *actResults = nullptr, *actServerSettings = nullptr, *actHelp = nullptr, *actAbout = nullptr;
+            *actUpload = nullptr, *actResults = nullptr, *actImport = nullptr, *actExportBank = nullptr,
+            *actServerSettings = nullptr, *actHelp = nullptr, *actAbout = nullptr;
     QMenu *miRecent = nullptr;
     QMenu *pmPopup = nullptr;
     QWidget *rctStartup = nullptr;

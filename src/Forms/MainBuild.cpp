@@ -81,6 +81,10 @@ void TfmMain::CreateActions()
     actSaveAs = CreateAction("actSaveAs", "File", QStringLiteral("Сохранить &как"),
                              QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), "SAVE_AS_16",
                              &TfmMain::actSaveAsExecute);
+    actImport =
+        CreateAction("actImport", "File", QStringLiteral("&Импорт…"), {}, "", &TfmMain::actImportExecute);
+    actExportBank = CreateAction("actExportBank", "File", QStringLiteral("Экспорт &вопросов…"), {}, "",
+                                 &TfmMain::actExportBankExecute);
     actPrint = CreateAction("actPrint", "File", QStringLiteral("Пе&чать"), QKeySequence(Qt::CTRL | Qt::Key_P),
                             "PRINT_16", &TfmMain::actPrintExecute);
     actProperties =
@@ -137,6 +141,8 @@ void TfmMain::CreateMenu()
     miFile->addActions({actNew, actOpen, actSave, actSaveAs});
     miRecent = miFile->addMenu(MainTexts::RecentMenu);
     miRecent->setObjectName(QStringLiteral("miRecent"));
+    addSeparator(miFile, "miSeparator8");
+    miFile->addActions({actImport, actExportBank});
     addSeparator(miFile, "miSeparator1");
     miFile->addAction(actPrint);
     addSeparator(miFile, "miSeparator4");

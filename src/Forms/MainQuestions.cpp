@@ -183,14 +183,19 @@ void TfmMain::UpdatePasteState()
 void TfmMain::actAppendExecute()
 {
     const QString fileName =
-        Dialogs::GetOpenFileName(this, MainTexts::AppendDialogTitle, Consts::TestFileFilter);
+        Dialogs::GetOpenFileName(this, MainTexts::AppendDialogTitle, MainTexts::AppendFilter);
     if (fileName.isEmpty())
         return;
-    const auto appended = ReadTest(fileName, MainTexts::AppendFailed); // a missing file appends nothing
+    std::optional<TImportReport> report;                  // for a question bank
+    const auto appended = ReadAppended(fileName, report); // a missing test file appends nothing
     if (!appended)
         return;
-    TBusyCursor busy;
-    if (TfrEditorFrame *last = AddQuestionTabs(*appended, 0))
-        tcTabs->setCurrentWidget(last);
-    SetEdited(true);
+    {
+        TBusyCursor busy;
+        if (TfrEditorFrame *last = AddQuestionTabs(*appended, 0))
+            tcTabs->setCurrentWidget(last);
+        SetEdited(true);
+    }
+    if (report)
+        Dialogs::ShowInfo(this, MainTexts::ImportCaption, report->ImportSummary(MainTexts::ReportItemsShown));
 }

@@ -3,6 +3,7 @@
 // Texts of the main window that no other window shows.
 
 #include <QString>
+#include <QStringList>
 
 namespace MainTexts {
 
@@ -16,6 +17,24 @@ inline const QString OpenDialogTitle = QStringLiteral("Открыть тест")
 inline const QString SaveDialogTitle = QStringLiteral("Сохранить");
 inline const QString SaveAsDialogTitle = QStringLiteral("Сохранить как");
 inline const QString AppendDialogTitle = QStringLiteral("Присоединить тест");
+inline const QString ImportDialogTitle = QStringLiteral("Импорт вопросов");
+inline const QString ExportBankDialogTitle = QStringLiteral("Экспорт вопросов");
+
+// Question banks of other platforms: what Import reads and Append takes besides tests.
+inline const QString BankFilter = QStringLiteral(
+    "Банки вопросов (*.gift *.txt *.xml);;GIFT (*.gift *.txt);;Aiken (*.txt);;Moodle XML (*.xml)");
+inline const QString AppendFilter = QStringLiteral("Тесты и банки вопросов (*.qzt *.gift *.txt *.xml);;") +
+                                    QStringLiteral("Файлы тестов (*.qzt);;") + BankFilter;
+// The save dialog's types, in the order of the formats Export offers.
+inline const QStringList BankSaveFilters{QStringLiteral("GIFT (*.gift)"), QStringLiteral("Aiken (*.txt)"),
+                                         QStringLiteral("Moodle XML (*.xml)")};
+inline const QString ImportCaption = QStringLiteral("Импорт вопросов");
+inline const QString ExportBankCaption = QStringLiteral("Экспорт вопросов");
+// %1 is the file's path, %2 the reader's or writer's reason.
+inline const QString ImportFailed = QStringLiteral("Не удалось импортировать вопросы из файла «%1».\n%2");
+inline const QString ExportBankFailed = QStringLiteral("Не удалось записать вопросы в файл «%1».\n%2");
+// How many of the report's items a box lists; the rest are counted.
+inline constexpr int ReportItemsShown = 10;
 
 inline const QString HelpFileName = QStringLiteral("Manual.pdf");
 inline const QString HelpNotFound = QStringLiteral("Не найден файл справки Manual.pdf");

@@ -5,7 +5,16 @@
 
 #include <QString>
 
-enum TExitCode { ExitOk = 0, ExitBadInput = 1, ExitUsage = 2, ExitRequest = 3, ExitNotFound = 4 };
+// ExitSkipped: the work was done, but some items could not be carried over (a failure without
+// a message: what was left out has been said already).
+enum TExitCode {
+    ExitOk = 0,
+    ExitBadInput = 1,
+    ExitUsage = 2,
+    ExitRequest = 3,
+    ExitNotFound = 4,
+    ExitSkipped = 5
+};
 
 struct TFailure
 {

@@ -1,7 +1,7 @@
 // examora-cli: batch work on test files and results for teachers and scripts.
 // Data goes to stdout as UTF-8, messages to stderr. Exit codes: 0 success, 1 bad input
 // or a failed write, 2 wrong usage, 3 a failed request to the database server, 4 nothing
-// found on the server. The commands are in CommandTable.h.
+// found on the server, 5 a conversion that left items out. The commands are in CommandTable.h.
 
 #include "Arguments.h"
 #include "CommandTable.h"
@@ -91,7 +91,8 @@ int main(int argc, char *argv[])
     try {
         return Run(application->arguments().mid(1));
     } catch (const TFailure &failure) {
-        PrintError(failure.Message);
+        if (!failure.Message.isEmpty())
+            PrintError(failure.Message);
         if (failure.Code == ExitUsage)
             Write(stderr, u"Справка: examora-cli --help\n"_s.toUtf8());
         return failure.Code;

@@ -27,7 +27,7 @@ QStringList DocumentCommands()
 {
     return {
         "actProperties",        "actPrint",  "actCopy",   "actCut",    "actAddQuestion", "actDeleteQuestion",
-        "actDublicateQuestion", "actAppend", "actExport", "actUpload", "actResults"};
+        "actDublicateQuestion", "actAppend", "actExport", "actUpload", "actResults", "actExportBank"};
 }
 
 QStringList RecentMenuCaptions(const TfmMain &AWindow)

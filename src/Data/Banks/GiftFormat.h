@@ -1,0 +1,21 @@
+#pragma once
+
+// GIFT, Moodle's text format of questions. Multiple-choice questions with one right answer
+// ("=") or several (weights "~%50%") and true/false questions are read; other kinds (essay,
+// matching, numeric, short answer, missing word) are reported and left out. Feedback is not
+// kept. Writing gives multiple-choice questions that Moodle and this reader take back.
+
+#include "Data/Banks/ImportReport.h"
+
+#include <QString>
+
+class TTest;
+
+namespace GiftFormat {
+
+// Appends the questions of AText to ATest.
+void Read(const QString &AText, TTest &ATest, TImportReport &AReport);
+// The questions of ATest; what GIFT cannot hold (pictures) is reported.
+QString Write(const TTest &ATest, TImportReport &AReport);
+
+} // namespace GiftFormat

@@ -1,0 +1,118 @@
+// Aiken: the one-line format, read leniently and written for single-answer questions only.
+
+#include "BankCheck.h"
+#include "Data/Banks/AikenFormat.h"
+#include "Data/Banks/BankFormat.h"
+#include "Data/Model/Testing.h"
+
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using BankCheck::Items;
+using BankCheck::Lines;
+
+class TestAikenFormat : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void reads_data();
+    void reads();
+    void writes();
+    void detects_data();
+    void detects();
+};
+
+void TestAikenFormat::reads_data()
+{
+    QTest::addColumn<QString>("aiken");
+    QTest::addColumn<QStringList>("questions");
+    QTest::addColumn<QStringList>("items");
+
+    QTest::newRow("two questions, both option forms")
+        << u"What is the correct answer?\nA. This one?\nB. Maybe this?\nANSWER: B\n\n"
+           u"Which LMS?\r\nA) Moodle\r\nB) ATutor\r\nANSWER: A\r\n"_s
+        << QStringList{u"S|What is the correct answer?|-This one?|+Maybe this?"_s,
+                       u"S|Which LMS?|+Moodle|-ATutor"_s}
+        << QStringList();
+    QTest::newRow("no blank line between") << u"Q1\nA) a\nB) b\nANSWER: A\nQ2\nA) c\nB) d\nANSWER: B"_s
+                                           << QStringList{u"S|Q1|+a|-b"_s, u"S|Q2|-c|+d"_s} << QStringList();
+    QTest::newRow("no answer line") << u"Q1\nA) a\nB) b\n\nQ2\nA) c\nANSWER: A"_s
+                                    << QStringList{u"S|Q1|-a|-b"_s, u"S|Q2|+c"_s}
+                                    << QStringList{u"1: нет строки «ANSWER:»"_s, u"1: нет верного ответа"_s};
+    QTest::newRow("letter without option")
+        << u"Q\nA) a\nANSWER: C"_s << QStringList{u"S|Q|-a"_s}
+        << QStringList{u"3: в ответе указана буква C, а такого варианта нет"_s, u"1: нет верного ответа"_s};
+    QTest::newRow("answer line alone")
+        << u"ANSWER: A"_s << QStringList() << QStringList{u"1: строка ответа без вопроса"_s};
+    QTest::newRow("question over two lines") << u"Line one\nline two\nA) a\nANSWER: A"_s
+                                             << QStringList{u"S|Line one\nline two|+a"_s} << QStringList();
+}
+
+void TestAikenFormat::reads()
+{
+    QFETCH(QString, aiken);
+    QFETCH(QStringList, questions);
+    QFETCH(QStringList, items);
+    TTest test;
+    TImportReport report;
+    AikenFormat::Read(aiken, test, report);
+    QCOMPARE(Lines(test), questions);
+    QCOMPARE(Items(report), items);
+}
+
+void TestAikenFormat::writes()
+{
+    TTest test;
+    const auto add = [&test](TAnswersType AType, const QString &AText, int ACount, int ARight) {
+        auto question = std::make_unique<TQuestion>();
+        question->SetQuestion(AText);
+        question->SetAnswersType(AType);
+        for (int i = 0; i < ACount; ++i)
+            question->Answers().Add(std::make_unique<TAnswer>(u"a%1"_s.arg(i), i == ARight));
+        test.Add(std::move(question));
+    };
+    add(TAnswersType::Single, u"Первый\nвопрос"_s, 3, 1);
+    add(TAnswersType::Multi, u"Несколько"_s, 3, 0);
+    add(TAnswersType::Single, u"Много"_s, 27, 0);
+    add(TAnswersType::Single, u"Без верного"_s, 2, -1);
+    add(TAnswersType::Single, u"Последний"_s, 26, 25);
+    TImportReport report;
+    const QString aiken = AikenFormat::Write(test, report);
+    QVERIFY(aiken.startsWith(u"Первый вопрос\nA) a0\nB) a1\nC) a2\nANSWER: B\n\nПоследний\nA) a0\n"_s));
+    QVERIFY(aiken.endsWith(u"Z) a25\nANSWER: Z\n\n"_s));
+    QCOMPARE(report.ExportSummary(), u"Записано вопросов: 2. Пропущено: 3\n"
+                                     u"вопрос 2: в Aiken нет вопросов с несколькими ответами\n"
+                                     u"вопрос 3: ответов 27, а в Aiken их не больше 26\n"
+                                     u"вопрос 4: нет верного ответа"_s);
+
+    TTest back;
+    TImportReport read;
+    AikenFormat::Read(aiken, back, read);
+    QCOMPARE(back.Count(), 2);
+    QVERIFY(read.Complete());
+}
+
+void TestAikenFormat::detects_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("format");
+    QTest::newRow("aiken") << "Q\nA) a\nB) b\nANSWER: A\n"_ba << int(TBankFormat::Aiken);
+    QTest::newRow("gift") << "// c\n::T::Q {=a ~b}\n"_ba << int(TBankFormat::Gift);
+    QTest::newRow("gift that looks like aiken")
+        << "Q {\n=A) a\n~B) b\n}\n// ANSWER: A\n"_ba << int(TBankFormat::Gift);
+    QTest::newRow("moodle xml") << "\xEF\xBB\xBF<?xml version=\"1.0\"?><quiz/>"_ba
+                                << int(TBankFormat::MoodleXml);
+    QTest::newRow("test") << "\xEF\xBB\xBF {\"test\":[]}"_ba << int(TBankFormat::Qzt);
+    QTest::newRow("nothing") << "just words\n"_ba << int(TBankFormat::Unknown);
+}
+
+void TestAikenFormat::detects()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, format);
+    QCOMPARE(int(BankFormat::Detect(bytes)), format);
+}
+
+QTEST_MAIN(TestAikenFormat)
+#include "tst_aikenformat.moc"
