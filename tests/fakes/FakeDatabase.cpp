@@ -1,5 +1,7 @@
 #include "FakeDatabase.h"
 
+#include "server/JsonTree.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -39,29 +41,6 @@ QByteArray Head(int AStatus, qint64 ALength, const QByteArray &AType = "applicat
     else
         head += "Connection: close\r\n";
     return head + "\r\n";
-}
-QByteArray Compact(const QJsonValue &AValue)
-{
-    if (AValue.isObject())
-        return QJsonDocument(AValue.toObject()).toJson(QJsonDocument::Compact);
-    if (AValue.isArray())
-        return QJsonDocument(AValue.toArray()).toJson(QJsonDocument::Compact);
-    if (AValue.isUndefined())
-        return QByteArrayLiteral("null");
-    // A scalar: wrapped in an array to be written, then unwrapped.
-    const QByteArray wrapped = QJsonDocument(QJsonArray{AValue}).toJson(QJsonDocument::Compact);
-    return wrapped.mid(1, wrapped.size() - 2);
-}
-
-QJsonValue Child(const QJsonValue &AValue, const QString &AKey)
-{
-    if (AValue.isObject())
-        return AValue.toObject().value(AKey);
-    bool isIndex = false;
-    const int index = AKey.toInt(&isIndex);
-    if (AValue.isArray() && isIndex && index >= 0 && index < AValue.toArray().size())
-        return AValue.toArray().at(index);
-    return QJsonValue(QJsonValue::Undefined);
 }
 
 QByteArray FileType(const QString &AName)
@@ -259,17 +238,15 @@ QJsonValue TFakeDatabase::Parsed(const QString &APath) const
 QByteArray TFakeDatabase::Get(const QString &APath, bool AShallow) const
 {
     if (FValues.contains(APath))
-        return AShallow ? Shallow(Parsed(APath)) : FValues.value(APath);
+        return AShallow ? JsonTree::Shallow(Parsed(APath)) : FValues.value(APath);
     // Below a stored value: walk into it.
     const QStringList parts = APath.split(QLatin1Char('/'));
     for (qsizetype stored = parts.size() - 1; stored > 0; --stored) {
         const QString storedPath = parts.first(stored).join(QLatin1Char('/'));
         if (!FValues.contains(storedPath))
             continue;
-        QJsonValue value = Parsed(storedPath);
-        for (qsizetype i = stored; i < parts.size(); ++i)
-            value = Child(value, parts.at(i));
-        return AShallow ? Shallow(value) : Compact(value);
+        const QJsonValue value = JsonTree::Walk(Parsed(storedPath), parts.mid(stored));
+        return AShallow ? JsonTree::Shallow(value) : JsonTree::Compact(value);
     }
     QJsonObject children;
     const QString prefix = APath + QLatin1Char('/');
@@ -280,28 +257,7 @@ QByteArray TFakeDatabase::Get(const QString &APath, bool AShallow) const
     }
     if (children.isEmpty())
         return QByteArrayLiteral("null");
-    return AShallow ? Shallow(children) : QJsonDocument(children).toJson(QJsonDocument::Compact);
-}
-
-// The children's keys, true for an object or array, the value itself for a scalar.
-QByteArray TFakeDatabase::Shallow(const QJsonValue &AValue) const
-{
-    if (!AValue.isObject() && !AValue.isArray())
-        return Compact(AValue);
-    QJsonObject keys;
-    const auto add = [&keys](const QString &AKey, const QJsonValue &AChild) {
-        keys.insert(AKey, AChild.isObject() || AChild.isArray() ? QJsonValue(true) : AChild);
-    };
-    if (AValue.isArray()) {
-        const QJsonArray array = AValue.toArray();
-        for (qsizetype i = 0; i < array.size(); ++i)
-            add(QString::number(i), array.at(i));
-    } else {
-        const QJsonObject object = AValue.toObject();
-        for (auto it = object.begin(); it != object.end(); ++it)
-            add(it.key(), it.value());
-    }
-    return QJsonDocument(keys).toJson(QJsonDocument::Compact);
+    return AShallow ? JsonTree::Shallow(children) : JsonTree::Compact(children);
 }
 
 void TFakeDatabase::ServeFile(QTcpSocket *ASocket, const QString &AName)

@@ -79,7 +79,6 @@ private:
     TAnswer Answer(const QByteArray &AMethod, const QString &APath, const QByteArray &ABody);
     QByteArray Get(const QString &APath, bool AShallow) const;
     QJsonValue Parsed(const QString &APath) const;
-    QByteArray Shallow(const QJsonValue &AValue) const;
     void ServeFile(QTcpSocket *ASocket, const QString &AName);
     void Write(QTcpSocket *ASocket, const TAnswer &AAnswer);
     void Trickle(QTcpSocket *ASocket, const QByteArray &AData);
