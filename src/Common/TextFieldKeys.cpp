@@ -19,11 +19,12 @@ bool IsEditableTextField(const QWidget *AWidget)
     return false;
 }
 
-// The keys a teacher types to edit text. Emacs-style bindings some desktops add (Ctrl+U deletes
+// The keys a teacher types to edit text. Undo and redo are not among them: the fields keep no
+// history of their own, the document's history answers them. Emacs-style bindings some desktops add (Ctrl+U deletes
 // the line, Ctrl+K the rest of it) are left out: Ctrl+U is the upload command everywhere.
 constexpr QKeySequence::StandardKey EditingKeys[] = {
     QKeySequence::DeleteEndOfWord, QKeySequence::DeleteStartOfWord, QKeySequence::Delete,
-    QKeySequence::Backspace, QKeySequence::Undo, QKeySequence::Redo, QKeySequence::Cut,
+    QKeySequence::Backspace, QKeySequence::Cut,
     QKeySequence::Copy, QKeySequence::Paste, QKeySequence::SelectAll, QKeySequence::MoveToNextWord,
     QKeySequence::MoveToPreviousWord, QKeySequence::SelectNextWord, QKeySequence::SelectPreviousWord,
     QKeySequence::MoveToStartOfLine, QKeySequence::MoveToEndOfLine, QKeySequence::SelectStartOfLine,

@@ -1,6 +1,6 @@
 #pragma once
 
-// A text field's own editing keys (Ctrl+Delete deletes the next word, Ctrl+Z undoes) win over
+// A text field's own editing keys (Ctrl+Delete deletes the next word, Ctrl+V pastes) win over
 // the window's shortcuts while the field has the focus.
 
 class QKeyEvent;

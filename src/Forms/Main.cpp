@@ -9,6 +9,7 @@
 #include "Data/Files/TextFile.h"
 #include "Data/State/Consts.h"
 #include "Forms/About.h"
+#include "Forms/EditCommands.h"
 #include "Forms/MainTexts.h"
 #include "Forms/PrintOrExport.h"
 #include "Forms/Properties.h"
@@ -33,6 +34,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
+#include <QUndoStack>
 
 #include <cmath>
 #include <optional>
@@ -62,6 +64,11 @@ struct TTitleAndShuffle
     bool Shuffle = false;
 };
 
+const QString TestFieldsStep = QStringLiteral("изменение сведений о тесте");
+const QString UploadStep = QStringLiteral("загрузка на сервер");
+const QString UndoCaption = QStringLiteral("Отменить");
+const QString RedoCaption = QStringLiteral("Повторить");
+
 std::optional<TTitleAndShuffle> RunPrintOrExport(QWidget *AOwner, const TTest &ATest, TDialogMode AMode,
                                                  const QString &AFileName, bool AUntitled)
 {
@@ -72,22 +79,6 @@ std::optional<TTitleAndShuffle> RunPrintOrExport(QWidget *AOwner, const TTest &A
     return TTitleAndShuffle{dialog.TestHeader(), dialog.Mix()};
 }
 
-// True when ATest changed.
-bool TakeBackTitleAndShuffle(TTest &ATest, const std::optional<TTitleAndShuffle> &ABack)
-{
-    if (!ABack)
-        return false;
-    bool changed = false;
-    if (ABack->Title != ATest.Title()) {
-        ATest.SetTitle(ABack->Title);
-        changed = true;
-    }
-    if (ABack->Shuffle != ATest.Shuffle()) {
-        ATest.SetShuffle(ABack->Shuffle);
-        changed = true;
-    }
-    return changed;
-}
 
 } // namespace
 
@@ -98,6 +89,8 @@ TfmMain::TfmMain(const QStringList &AArguments, QWidget *AParent)
     FSettings = std::make_unique<TSettings>(TSettings::DefaultFileName());
     FSettings->LoadFromFile(); // a missing or broken file gives an empty list
     FTest = std::make_unique<TTest>();
+    FHistory = new QUndoStack(this);
+    FHistory->setUndoLimit(EditCommands::UndoLimit);
     StartRecovery();
 
     CreateActions();
@@ -111,6 +104,9 @@ TfmMain::TfmMain(const QStringList &AArguments, QWidget *AParent)
     UpdateCommandsState();
     SetEdited(false);
     actPaste->setEnabled(false);
+    // The unsaved mark follows the history: back at the saved state, it goes.
+    connect(FHistory, &QUndoStack::cleanChanged, this, [this](bool AClean) { ShowEdited(!AClean); });
+    connect(FHistory, &QUndoStack::indexChanged, this, &TfmMain::UpdateHistoryState);
     UpdateRecentFiles();
 
     // Paste follows the clipboard, also when another program changes it.
@@ -128,6 +124,9 @@ TfmMain::~TfmMain()
 {
     // A window that ends normally leaves no copy behind: the user saved or gave the changes up.
     FRecoveryWrite.waitForFinished();
+    // The history goes quietly: its last signals would reach a window half gone.
+    FHistory->disconnect(this);
+    delete FHistory;
     DropRecovery();
     FSettings->SaveToFile(); // failures are not reported
     // The frames go first, while the state their change reports reach still exists.
@@ -221,18 +220,28 @@ void TfmMain::actExitExecute()
     close();
 }
 
+void TfmMain::TakeBackTitleAndShuffle(const QString &ATitle, bool AShuffle)
+{
+    EditCommands::TTestFields fields = EditCommands::FieldsOf(*FTest);
+    const EditCommands::TTestFields before = fields;
+    fields.Title = ATitle;
+    fields.Shuffle = AShuffle;
+    if (fields != before)
+        FHistory->push(EditCommands::SetTestFields(FTest.get(), fields, TestFieldsStep));
+}
+
 void TfmMain::actPrintExecute()
 {
     UpdateTestFromFrames();
-    if (TakeBackTitleAndShuffle(*FTest, RunPrintOrExport(this, *FTest, TDialogMode::Print, FFileName, FDefaultFileName)))
-        SetEdited(true);
+    if (const auto back = RunPrintOrExport(this, *FTest, TDialogMode::Print, FFileName, FDefaultFileName))
+        TakeBackTitleAndShuffle(back->Title, back->Shuffle);
 }
 
 void TfmMain::actExportExecute()
 {
     UpdateTestFromFrames();
-    if (TakeBackTitleAndShuffle(*FTest, RunPrintOrExport(this, *FTest, TDialogMode::Export, FFileName, FDefaultFileName)))
-        SetEdited(true);
+    if (const auto back = RunPrintOrExport(this, *FTest, TDialogMode::Export, FFileName, FDefaultFileName))
+        TakeBackTitleAndShuffle(back->Title, back->Shuffle);
 }
 
 void TfmMain::actPropertiesExecute()
@@ -245,8 +254,8 @@ void TfmMain::actPropertiesExecute()
         if (properties.exec() == QDialog::Accepted)
             back = TTitleAndShuffle{properties.TestHeader(), properties.Shuffle()};
     }
-    if (TakeBackTitleAndShuffle(*FTest, back))
-        SetEdited(true);
+    if (back)
+        TakeBackTitleAndShuffle(back->Title, back->Shuffle);
 }
 
 void TfmMain::actUploadExecute()
@@ -257,9 +266,11 @@ void TfmMain::actUploadExecute()
     if (upload.exec() != QDialog::Accepted)
         return;
     // Only the server's identity is taken back; the file gets it with the next save.
-    FTest->SetID(upload.WorkingTest().ID());
-    FTest->SetUploaded(upload.WorkingTest().Uploaded());
-    SetEdited(true);
+    EditCommands::TTestFields fields = EditCommands::FieldsOf(*FTest);
+    fields.ID = upload.WorkingTest().ID();
+    fields.Uploaded = upload.WorkingTest().Uploaded();
+    if (fields != EditCommands::FieldsOf(*FTest))
+        FHistory->push(EditCommands::SetTestFields(FTest.get(), fields, UploadStep));
 }
 
 void TfmMain::actResultsExecute()
@@ -381,6 +392,7 @@ void TfmMain::ClearDocument()
     FTest->SetUploaded(0);
     FTest->Clear(); // the shuffle flag stays for the next document
     tcTabs->ClearToOneQuestion();
+    FHistory->clear(); // every document starts its own history
 }
 
 void TfmMain::OpenTest(const QString &AFileName)
@@ -417,6 +429,16 @@ void TfmMain::SetFileName(const QString &AFileName, bool ADefault)
 }
 
 void TfmMain::SetEdited(bool AValue)
+{
+    // A document that was never saved as it is now has no clean state to come back to.
+    if (AValue)
+        FHistory->resetClean();
+    else
+        FHistory->setClean();
+    ShowEdited(AValue);
+}
+
+void TfmMain::ShowEdited(bool AValue)
 {
     FEdited = AValue;
     if (AValue)
@@ -466,6 +488,21 @@ void TfmMain::UpdateCommandsState()
     for (QAction *action : {actProperties, actPrint, actCopy, actCut, actAddQuestion, actDeleteQuestion,
                             actDublicateQuestion, actAppend, actExport, actUpload, actResults, actExportBank})
         action->setEnabled(shown);
+    UpdateHistoryState();
+}
+
+void TfmMain::UpdateHistoryState()
+{
+    const bool shown = EditorShown();
+    const QString undo = FHistory->undoText();
+    const QString redo = FHistory->redoText();
+    actUndo->setEnabled(shown && FHistory->canUndo());
+    actUndo->setText(shown && !undo.isEmpty() ? UndoCaption + QStringLiteral(": ") + undo : UndoCaption);
+    actRedo->setEnabled(shown && FHistory->canRedo());
+    actRedo->setText(shown && !redo.isEmpty() ? RedoCaption + QStringLiteral(": ") + redo : RedoCaption);
+    const int current = tcTabs->currentIndex();
+    actMoveLeft->setEnabled(shown && current > 0 && current < tcTabs->QuestionCount());
+    actMoveRight->setEnabled(shown && current >= 0 && current < tcTabs->QuestionCount() - 1);
 }
 
 void TfmMain::UpdateSaveState()

@@ -18,6 +18,7 @@
 class QAction;
 class QMenu;
 class QTimer;
+class QUndoStack;
 class QToolButton;
 class TQuestionTabWidget;
 class TRecentFilesModel;
@@ -37,6 +38,8 @@ public:
     void OpenTest(const QString &AFileName);
 
     bool Edited() const { return FEdited; }
+    // The document's history of edits; New, Open and a recent file start it afresh.
+    QUndoStack *History() const { return FHistory; }
     QString FileName() const { return FFileName; }
     // The model as of the last open or rebuild from the tabs.
     const TTest &Test() const { return *FTest; }
@@ -97,12 +100,14 @@ private:
     void NewTest();
     void ClearDocument();
     void SetFileName(const QString &AFileName, bool ADefault); // the document as on disk now
-    void SetEdited(bool AValue);
+    void SetEdited(bool AValue); // the history's clean state: false for as on disk now
+    void ShowEdited(bool AValue);
     void ShowEditor();
     void ShowStartPage();
     bool EditorShown() const;
     void UpdateCommandsState();
     void UpdateSaveState();
+    void UpdateHistoryState();
     void UpdateRecentFiles();
     void RecentMenuItemClick(QAction *AItem);
     void StartReopenClick(const QModelIndex &AIndex);
@@ -115,6 +120,13 @@ private:
     void actCutExecute();
     void actPasteExecute();
     void actAppendExecute();
+    void actUndoExecute();
+    void actRedoExecute();
+    void actMoveLeftExecute();
+    void actMoveRightExecute();
+    void MoveCurrentQuestion(int AStep);
+    // The test's title and shuffle flag as a dialog gave them back: one step when they changed.
+    void TakeBackTitleAndShuffle(const QString &ATitle, bool AShuffle);
 
     // Question banks of other platforms (MainBanks.cpp)
     void actImportExecute();
@@ -132,7 +144,7 @@ private:
     // New tabs at the end for the questions of ATest from AFirst on; the last new frame.
     TfrEditorFrame *AddQuestionTabs(const TTest &ATest, int AFirst);
     void DeleteQuestionWithRequest(TfrEditorFrame *AFrame);
-    void RemoveQuestion(TfrEditorFrame *AFrame);
+    void RemoveQuestion(TfrEditorFrame *AFrame, const QString &AName);
     void UpdatePasteState();
     void ShowImage(const QImage &AImage);
     void pmPopupPopup(int ATabIndex, const QPoint &AGlobalPos);
@@ -150,6 +162,7 @@ private:
     QString FFileName;
     bool FDefaultFileName = false;
     bool FEdited = false;
+    QUndoStack *FHistory = nullptr; // owned through Qt's parents
     int FCounter = 0; // of new documents, for their made-up names
     QStringList FArguments;
     bool FShown = false;
@@ -170,7 +183,8 @@ private:
             *actDublicateQuestion = nullptr, *actDeleteQuestion = nullptr, *actCopy = nullptr,
             *actCut = nullptr, *actPaste = nullptr, *actAppend = nullptr, *actExport = nullptr,
             *actUpload = nullptr, *actResults = nullptr, *actImport = nullptr, *actExportBank = nullptr,
-            *actServerSettings = nullptr, *actHelp = nullptr, *actAbout = nullptr;
+            *actServerSettings = nullptr, *actHelp = nullptr, *actAbout = nullptr, *actUndo = nullptr,
+            *actRedo = nullptr, *actMoveLeft = nullptr, *actMoveRight = nullptr;
     QMenu *miRecent = nullptr;
     QMenu *pmPopup = nullptr;
     QWidget *rctStartup = nullptr;

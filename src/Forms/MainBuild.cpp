@@ -5,6 +5,7 @@
 #include "Common/CommonUtils.h"
 #include "Common/Lines.h"
 #include "Common/Palette.h"
+#include "Forms/EditCommands.h"
 #include "Forms/MainTexts.h"
 #include "Forms/QuestionTabs.h"
 #include "Forms/RecentFilesView.h"
@@ -18,6 +19,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolButton>
+#include <QUndoStack>
 #include <QVBoxLayout>
 
 namespace {
@@ -92,6 +94,17 @@ void TfmMain::CreateActions()
                      QKeySequence(Qt::CTRL | Qt::Key_I), "PROPERTIES_16", &TfmMain::actPropertiesExecute);
     actExit = CreateAction("actExit", "File", QStringLiteral("&Выход"), QKeySequence(Qt::ALT | Qt::Key_F4),
                            "EXIT_16", &TfmMain::actExitExecute);
+    actUndo = CreateAction("actUndo", "Edit", QStringLiteral("Отменить"), QKeySequence(Qt::CTRL | Qt::Key_Z),
+                           "UNDO_16", &TfmMain::actUndoExecute);
+    actRedo = CreateAction("actRedo", "Edit", QStringLiteral("Повторить"), QKeySequence(Qt::CTRL | Qt::Key_Y),
+                           "REDO_16", &TfmMain::actRedoExecute);
+    actRedo->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+    actMoveLeft = CreateAction("actMoveLeft", "Edit", QStringLiteral("Переместить вопрос в&лево"),
+                               QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_PageUp), "",
+                               &TfmMain::actMoveLeftExecute);
+    actMoveRight = CreateAction("actMoveRight", "Edit", QStringLiteral("Переместить вопрос в&право"),
+                                QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_PageDown), "",
+                                &TfmMain::actMoveRightExecute);
     actAddQuestion =
         CreateAction("actAddQuestion", "Edit", QStringLiteral("Добавить &вопрос"),
                      QKeySequence(Qt::CTRL | Qt::Key_Q), "PLUS_16", &TfmMain::actAddQuestionExecute);
@@ -151,7 +164,11 @@ void TfmMain::CreateMenu()
     miFile->addAction(actExit);
 
     QMenu *miEdit = addMenu("miEdit", QStringLiteral("П&равка"));
+    miEdit->addActions({actUndo, actRedo});
+    addSeparator(miEdit, "miSeparator9");
     miEdit->addActions({actAddQuestion, actDublicateQuestion, actDeleteQuestion});
+    addSeparator(miEdit, "miSeparator10");
+    miEdit->addActions({actMoveLeft, actMoveRight});
     addSeparator(miEdit, "miSeparator5");
     miEdit->addActions({actCopy, actCut, actPaste});
     addSeparator(miEdit, "miSeparator6");
@@ -236,6 +253,9 @@ QWidget *TfmMain::CreateToolbar()
     add(4, divider("lnDivider1"));
     add(4, button("sbPrint", QStringLiteral("Печать теста"), "PRINT_24", actPrint));
     add(4, divider("lnDivider2"));
+    add(4, button("sbUndo", QStringLiteral("Отменить последнее действие"), "UNDO_24", actUndo));
+    add(8, button("sbRedo", QStringLiteral("Повторить отменённое действие"), "REDO_24", actRedo));
+    add(4, divider("lnDivider5"));
     add(4, button("sbCopy", QStringLiteral("Копировать вопрос"), "COPY_24", actCopy));
     add(8, button("sbCut", QStringLiteral("Вырезать вопрос"), "CUT_24", actCut));
     add(8, button("sbPaste", QStringLiteral("Вставка вопроса"), "PASTE_24", actPaste));
@@ -354,7 +374,14 @@ QWidget *TfmMain::CreateTabs()
     tcTabs = new TQuestionTabWidget(look, this);
     tcTabs->setObjectName(QStringLiteral("tcTabs"));
     tcTabs->hide(); // until the first document
-    connect(tcTabs, &TQuestionTabWidget::QuestionChanged, this, [this] { SetEdited(true); });
+    // Every edit is a step of the history, and the history makes the unsaved mark.
+    tcTabs->EditCallback = [this](int APosition, const TQuestionEdit &AEdit) {
+        FHistory->push(EditCommands::QuestionEdit(tcTabs, APosition, AEdit));
+    };
+    connect(tcTabs, &TQuestionTabWidget::QuestionMoved, this, [this](int AFrom, int ATo) {
+        FHistory->push(EditCommands::MoveQuestion(tcTabs, AFrom, ATo, true));
+    });
+    connect(tcTabs, &QTabWidget::currentChanged, this, &TfmMain::UpdateHistoryState);
     connect(tcTabs, &TQuestionTabWidget::ImageClicked, this, &TfmMain::ShowImage);
     connect(tcTabs, &TQuestionTabWidget::CloseRequested, this, &TfmMain::DeleteQuestionWithRequest);
     connect(tcTabs, &TQuestionTabWidget::PlusTabPressed, actAddQuestion, &QAction::trigger);

@@ -7,6 +7,7 @@
 #include "Common/UiGuards.h"
 #include "Data/Files/DataError.h"
 #include "Data/State/Consts.h"
+#include "Forms/EditCommands.h"
 #include "Forms/Image.h"
 #include "Forms/MainTexts.h"
 #include "Forms/QuestionClipboard.h"
@@ -16,10 +17,18 @@
 #include <QAction>
 #include <QMenu>
 #include <QPointer>
+#include <QUndoStack>
 
 #include <optional>
 
 namespace {
+
+const QString AddStep = QStringLiteral("добавление вопроса");
+const QString DuplicateStep = QStringLiteral("дублирование вопроса");
+const QString DeleteStep = QStringLiteral("удаление вопроса");
+const QString CutStep = QStringLiteral("вырезание вопроса");
+const QString PasteStep = QStringLiteral("вставка вопроса");
+const QString AppendStep = QStringLiteral("присоединение теста");
 
 // The frame gets a copy of its own: the test's questions are rebuilt from the frames on save.
 // A copy shares the picture, still encoded when the data keeps it so.
@@ -72,8 +81,8 @@ TfrEditorFrame *TfmMain::AddQuestionTabs(const TTest &ATest, int AFirst)
 
 void TfmMain::actAddQuestionExecute()
 {
-    tcTabs->setCurrentWidget(tcTabs->AddQuestion());
-    SetEdited(true);
+    FHistory->push(EditCommands::InsertQuestions(tcTabs, tcTabs->QuestionCount(),
+                                                 {std::make_shared<const TQuestion>()}, AddStep));
 }
 
 void TfmMain::actDublicateQuestionExecute()
@@ -81,10 +90,8 @@ void TfmMain::actDublicateQuestionExecute()
     const TfrEditorFrame *source = tcTabs->CurrentFrame();
     if (!source)
         return;
-    const int position = tcTabs->currentIndex() + 1;
-    tcTabs->InsertQuestion(position)->LoadQuestion(QuestionFromFrame(*source));
-    tcTabs->setCurrentIndex(position);
-    SetEdited(true);
+    FHistory->push(EditCommands::InsertQuestions(tcTabs, tcTabs->currentIndex() + 1,
+                                                 {QuestionFromFrame(*source)}, DuplicateStep));
 }
 
 void TfmMain::actDeleteQuestionExecute()
@@ -102,15 +109,44 @@ void TfmMain::DeleteQuestionWithRequest(TfrEditorFrame *AFrame)
         this,
         [this, frame = QPointer<TfrEditorFrame>(AFrame)] {
             if (frame)
-                RemoveQuestion(frame);
+                RemoveQuestion(frame, DeleteStep);
         },
         Qt::QueuedConnection);
 }
 
-void TfmMain::RemoveQuestion(TfrEditorFrame *AFrame)
+void TfmMain::RemoveQuestion(TfrEditorFrame *AFrame, const QString &AName)
 {
-    tcTabs->RemoveQuestion(AFrame);
-    SetEdited(true);
+    const int position = tcTabs->indexOf(AFrame);
+    if (position >= 0)
+        FHistory->push(EditCommands::RemoveQuestion(tcTabs, position, AName));
+}
+
+void TfmMain::actUndoExecute()
+{
+    FHistory->undo();
+}
+
+void TfmMain::actRedoExecute()
+{
+    FHistory->redo();
+}
+
+void TfmMain::actMoveLeftExecute()
+{
+    MoveCurrentQuestion(-1);
+}
+
+void TfmMain::actMoveRightExecute()
+{
+    MoveCurrentQuestion(1);
+}
+
+void TfmMain::MoveCurrentQuestion(int AStep)
+{
+    const int from = tcTabs->currentIndex();
+    const int to = from + AStep;
+    if (tcTabs->Frame(from) && tcTabs->Frame(to))
+        FHistory->push(EditCommands::MoveQuestion(tcTabs, from, to, false));
 }
 
 void TfmMain::pmPopupPopup(int ATabIndex, const QPoint &AGlobalPos)
@@ -143,7 +179,7 @@ void TfmMain::actCutExecute()
     if (!frame)
         return;
     actCopyExecute();
-    RemoveQuestion(frame);
+    RemoveQuestion(frame, CutStep);
 }
 
 void TfmMain::actPasteExecute()
@@ -167,9 +203,8 @@ void TfmMain::actPasteExecute()
         actPaste->setEnabled(false);
         return;
     }
-    actAddQuestionExecute();
-    tcTabs->CurrentFrame()->LoadQuestion(std::move(question));
-    SetEdited(true);
+    FHistory->push(EditCommands::InsertQuestions(tcTabs, tcTabs->QuestionCount(),
+                                                 {std::shared_ptr<const TQuestion>(std::move(question))}, PasteStep));
 }
 
 void TfmMain::UpdatePasteState()
@@ -190,11 +225,14 @@ void TfmMain::actAppendExecute()
     const auto appended = ReadAppended(fileName, report); // a missing test file appends nothing
     if (!appended)
         return;
-    {
+    if (appended->Count() > 0) {
         TBusyCursor busy;
-        if (TfrEditorFrame *last = AddQuestionTabs(*appended, 0))
-            tcTabs->setCurrentWidget(last);
-        SetEdited(true);
+        std::vector<EditCommands::TQuestionPtr> questions;
+        for (int i = 0; i < appended->Count(); ++i)
+            questions.push_back(EditCommands::CopyQuestion(*appended->Items(i)));
+        FHistory->push(EditCommands::InsertQuestions(tcTabs, tcTabs->QuestionCount(), std::move(questions), AppendStep));
+    } else {
+        SetEdited(true); // nothing came, yet the document counts as touched, as it always has
     }
     if (report)
         Dialogs::ShowInfo(this, MainTexts::ImportCaption, report->ImportSummary(MainTexts::ReportItemsShown));

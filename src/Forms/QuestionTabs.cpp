@@ -8,6 +8,7 @@
 
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QScopedValueRollback>
 #include <QTimer>
 
 namespace {
@@ -42,9 +43,13 @@ TQuestionTabWidget::TQuestionTabWidget(const TQuestionTabsLook &ALook, QWidget *
     connect(FBar, &TQuestionTabBar::QuestionTabMenuRequested, this,
             &TQuestionTabWidget::QuestionTabMenuRequested);
 
-    auto *plus = new QWidget(this);
-    plus->setObjectName(QStringLiteral("tiPlus"));
-    const int index = addTab(plus, IconFromImage(FLook.Plus), QString());
+    // Question tabs are dragged into another order; the plus tab stays last.
+    FBar->setMovable(true);
+    connect(FBar, &QTabBar::tabMoved, this, &TQuestionTabWidget::TabMoved);
+
+    FPlus = new QWidget(this);
+    FPlus->setObjectName(QStringLiteral("tiPlus"));
+    const int index = addTab(FPlus, IconFromImage(FLook.Plus), QString());
     setTabToolTip(index, FLook.PlusHint);
 
     CreateQuestionTab(0, MainTexts::QuestionCaptionFirst);
@@ -64,6 +69,10 @@ TfrEditorFrame *TQuestionTabWidget::CreateQuestionTab(int APosition, const QStri
                     FLook.Lower);
     frame->SetDeleteImage(&FLook.Delete);
     frame->ChangeCallback = [this] { emit QuestionChanged(); };
+    frame->EditCallback = [this, frame](const TQuestionEdit &AEdit) {
+        if (EditCallback)
+            EditCallback(indexOf(frame), AEdit);
+    };
     frame->ImageClickCallback = [this](const QImage &AImage) { emit ImageClicked(AImage); };
     // Not shown here: showing builds it, and the tab widget shows the current page only.
     const int index = insertTab(APosition, frame, ACaption);
@@ -128,6 +137,34 @@ void TQuestionTabWidget::Renumber()
 {
     for (int p = 0; p < QuestionCount(); ++p)
         setTabText(p, QuestionCaption(p + 1));
+}
+
+void TQuestionTabWidget::MoveQuestion(int AFrom, int ATo)
+{
+    if (AFrom == ATo || !Frame(AFrom) || !Frame(ATo))
+        return;
+    {
+        const QScopedValueRollback<bool> moving(FMoving, true);
+        FBar->moveTab(AFrom, ATo); // the pages follow the bar
+    }
+    Renumber();
+}
+
+void TQuestionTabWidget::TabMoved(int AFrom, int ATo)
+{
+    if (FMoving)
+        return;
+    QWidget *page = widget(ATo);
+    {
+        // A question dropped on the plus tab's place goes just before it.
+        const QScopedValueRollback<bool> moving(FMoving, true);
+        if (indexOf(FPlus) != count() - 1)
+            FBar->moveTab(indexOf(FPlus), count() - 1);
+    }
+    Renumber();
+    const int to = indexOf(page);
+    if (page != FPlus && to != AFrom)
+        emit QuestionMoved(AFrom, to);
 }
 
 void TQuestionTabWidget::RemoveQuestion(TfrEditorFrame *AFrame)

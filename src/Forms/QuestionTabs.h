@@ -10,10 +10,12 @@
 #include <QImage>
 #include <QString>
 #include <QTabWidget>
+#include <functional>
 
 class QTimer;
 class TQuestionTabBar;
 class TfrEditorFrame;
+struct TQuestionEdit;
 
 // What the question tabs are drawn with.
 struct TQuestionTabsLook
@@ -47,6 +49,11 @@ public:
     void RemoveQuestion(TfrEditorFrame *AFrame);
     // Back to the first question tab, emptied and current, and the plus tab.
     void ClearToOneQuestion();
+    // Moves the question tab at AFrom to ATo; all question tabs are numbered afresh.
+    void MoveQuestion(int AFrom, int ATo);
+
+    // Every edit a frame reports, with the frame's position.
+    std::function<void(int APosition, const TQuestionEdit &AEdit)> EditCallback;
 
 signals:
     void QuestionChanged(); // an edit in any frame
@@ -54,15 +61,19 @@ signals:
     void CloseRequested(TfrEditorFrame *AFrame);
     void PlusTabPressed();
     void QuestionTabMenuRequested(int AIndex, const QPoint &AGlobalPos);
+    void QuestionMoved(int AFrom, int ATo); // dragged by the user, already in place
 
 private:
     TfrEditorFrame *CreateQuestionTab(int APosition, const QString &ACaption);
     void Renumber();
+    void TabMoved(int AFrom, int ATo);
     void BuildNextFrame(int ACurrent);
     void BuildFramesLater(int ADelayMs);
     void BuildSomeFrames();
 
     TQuestionTabBar *FBar; // owned by the tab widget
+    QWidget *FPlus;        // the plus tab's page, owned by the tab widget
+    bool FMoving = false;  // a move of our own, not the user's drag
     QTimer *FBuildTimer;   // owned by the tab widget
     TQuestionTabsLook FLook;
 };

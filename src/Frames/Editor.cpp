@@ -105,6 +105,18 @@ QWidget *MakeButtonColumn(const QString &AName, const QList<QToolButton *> &ABut
     return column;
 }
 
+// Equal as the document would write them; pictures equal when shared.
+bool SameQuestion(const TQuestion &A, const TQuestion &B)
+{
+    if (A.Question() != B.Question() || A.AnswersType() != B.AnswersType()
+        || A.StoredPicture() != B.StoredPicture() || A.Answers().Count() != B.Answers().Count())
+        return false;
+    for (int i = 0; i < A.Answers().Count(); ++i)
+        if (A.Answers()[i]->Answer() != B.Answers()[i]->Answer() || A.Answers()[i]->Right() != B.Answers()[i]->Right())
+            return false;
+    return true;
+}
+
 } // namespace
 
 TfrEditorFrame::TfrEditorFrame(QWidget *AOwner) : QWidget(AOwner)
@@ -190,6 +202,14 @@ void TfrEditorFrame::LoadQuestion(std::unique_ptr<TQuestion> AQuestion)
 {
     FLoaded = std::move(AQuestion);
     FPicturePending = false;
+    if (FLoaded) {
+        auto recorded = std::make_shared<TQuestion>();
+        recorded->Assign(*FLoaded);
+        recorded->SetState(TQuestionState::None);
+        FRecorded = std::move(recorded);
+    } else {
+        FRecorded.reset();
+    }
     if (!Built() || !FLoaded)
         return; // filled when the controls are made
     FillControls(*FLoaded);
@@ -241,6 +261,43 @@ std::unique_ptr<TQuestion> TfrEditorFrame::ReadQuestion() const
     return question;
 }
 
+void TfrEditorFrame::RestoreQuestion(std::unique_ptr<TQuestion> AQuestion)
+{
+    if (Built()) {
+        const QScopedValueRollback<bool> loading(FLoading, true);
+        for (int i = 0; i < lbAnswersList->count(); ++i)
+            FAnswerGroup->removeButton(RowAt(i)->RightRadio());
+        lbAnswersList->clear();
+        if (!AQuestion->HasImage())
+            ShowNoPicture(); // a picture that is there comes when the frame shows
+    }
+    LoadQuestion(std::move(AQuestion));
+    if (Built())
+        lbAnswersListChange();
+}
+
+void TfrEditorFrame::FocusEdit(TQuestionEditKind AKind, int AAnswer)
+{
+    BuildNow();
+    if (AKind == TQuestionEditKind::QuestionText) {
+        mmQuestion->setFocus(Qt::OtherFocusReason);
+        mmQuestion->moveCursor(QTextCursor::End);
+        return;
+    }
+    if (TAnswerRow *row = RowAt(AAnswer)) {
+        lbAnswersList->setCurrentRow(AAnswer);
+        lbAnswersList->scrollToItem(lbAnswersList->item(AAnswer));
+        row->Edit()->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    QWidget *control = AKind == TQuestionEditKind::AnswersType
+                           ? static_cast<QWidget *>(GetAnswerType() == TAnswersType::Multi ? rbMultiAnswer : rbAloneAnswer)
+                       : AKind == TQuestionEditKind::SetPicture || AKind == TQuestionEditKind::DeletePicture
+                           ? static_cast<QWidget *>(sbAddImage)
+                           : static_cast<QWidget *>(lbAnswersList);
+    control->setFocus(Qt::OtherFocusReason);
+}
+
 QWidget *TfrEditorFrame::BuildTop()
 {
     auto *top = new QWidget(this);
@@ -260,6 +317,9 @@ QWidget *TfrEditorFrame::BuildQuestionBox()
     mmQuestion = new QPlainTextEdit(box);
     mmQuestion->setObjectName(QStringLiteral("mmQuestion"));
     mmQuestion->setTabChangesFocus(true);
+    // One history for the document: Ctrl+Z in the field reaches the window's command.
+    mmQuestion->setUndoRedoEnabled(false);
+    mmQuestion->installEventFilter(this);
     QWidget *field = CreateFieldOutline(box, QStringLiteral("rctQuestionField"), mmQuestion);
 
     auto *types = new QWidget(box);
@@ -407,10 +467,12 @@ void TfrEditorFrame::AddAnswer(const QString &AAnswer, bool ARight)
 
     QToolButton *deleteButton = row->DeleteButton();
     connect(deleteButton, &QToolButton::clicked, this, [this, deleteButton] { DeleteClick(deleteButton); });
-    connect(row->Edit(), &QLineEdit::textEdited, this, &TfrEditorFrame::EditTyping);
+    QLineEdit *edit = row->Edit();
+    connect(edit, &QLineEdit::textEdited, this, [this, edit] { EditTyping(edit); });
     // Setting a right mark by hand is an edit as well; loading above is not.
-    connect(row->RightCheck(), &QCheckBox::clicked, this, &TfrEditorFrame::DoChange);
-    connect(row->RightRadio(), &QRadioButton::clicked, this, &TfrEditorFrame::DoChange);
+    const auto rightClicked = [this, row] { DoChange(TQuestionEditKind::RightAnswer, RowIndexOf(row->Edit())); };
+    connect(row->RightCheck(), &QCheckBox::clicked, this, rightClicked);
+    connect(row->RightRadio(), &QRadioButton::clicked, this, rightClicked);
     for (QWidget *control : {static_cast<QWidget *>(row->Edit()), static_cast<QWidget *>(row->RightCheck()),
                              static_cast<QWidget *>(row->RightRadio())})
         control->installEventFilter(this);
@@ -428,7 +490,7 @@ void TfrEditorFrame::DeleteAnswer(int AIndex)
     }
     Reletter();
     lbAnswersListChange();
-    DoChange();
+    DoChange(TQuestionEditKind::DeleteAnswer, std::min(AIndex, lbAnswersList->count() - 1));
 }
 
 void TfrEditorFrame::ClearAnswers()
@@ -438,7 +500,7 @@ void TfrEditorFrame::ClearAnswers()
         FAnswerGroup->removeButton(RowAt(i)->RightRadio());
     lbAnswersList->clear();
     lbAnswersListChange();
-    DoChange();
+    DoChange(TQuestionEditKind::ClearAnswers);
 }
 
 void TfrEditorFrame::ClearAll()
@@ -505,7 +567,7 @@ void TfrEditorFrame::MoveAnswer(int AFrom, int ATo)
     lbAnswersList->setCurrentRow(ATo);
     lbAnswersListChange();
     Reletter();
-    DoChange();
+    DoChange(TQuestionEditKind::MoveAnswer, ATo);
 }
 
 // --- question text and type ------------------------------------------------------------------
@@ -562,7 +624,11 @@ void TfrEditorFrame::SetImage(const QImage *AImage)
 
 void TfrEditorFrame::ReplacePicture(const QImage *AImage)
 {
-    FLoaded.reset(); // its picture is no longer the frame's
+    // The new picture is kept as a question keeps it, encoded once here: every later read of
+    // the frame (one per keystroke for the history) shares it instead of encoding it again.
+    FLoaded = std::make_unique<TQuestion>();
+    if (AImage && !AImage->isNull())
+        FLoaded->SetImage(*AImage);
     FPicturePending = false;
     if (AImage && !AImage->isNull())
         ShowPicture(*AImage);
@@ -592,21 +658,34 @@ void TfrEditorFrame::ShowPicture(const QImage &AImage)
 
 // --- handlers --------------------------------------------------------------------------------
 
-void TfrEditorFrame::DoChange()
+void TfrEditorFrame::DoChange(TQuestionEditKind AKind, int AAnswer)
 {
-    if (ChangeCallback && !FLoading)
+    if (FLoading)
+        return;
+    if (EditCallback) {
+        std::shared_ptr<const TQuestion> now = ReadQuestion();
+        if (!FRecorded)
+            FRecorded = std::make_shared<const TQuestion>();
+        // A handler may report an edit twice (clearing and its button): the second is no change.
+        if (!SameQuestion(*FRecorded, *now)) {
+            const TQuestionEdit edit{AKind, AAnswer, FRecorded, now};
+            FRecorded = now;
+            EditCallback(edit);
+        }
+    }
+    if (ChangeCallback)
         ChangeCallback();
 }
 
 void TfrEditorFrame::mmQuestionChangeTracking()
 {
     if (!FSettingText)
-        DoChange();
+        DoChange(TQuestionEditKind::QuestionText);
 }
 
-void TfrEditorFrame::EditTyping()
+void TfrEditorFrame::EditTyping(QLineEdit *AEdit)
 {
-    DoChange();
+    DoChange(TQuestionEditKind::AnswerText, RowIndexOf(AEdit));
 }
 
 void TfrEditorFrame::rbAloneAnswerChange()
@@ -614,7 +693,7 @@ void TfrEditorFrame::rbAloneAnswerChange()
     const TAnswersType type = GetAnswerType();
     for (int i = 0; i < lbAnswersList->count(); ++i)
         RowAt(i)->ShowMarkFor(type);
-    DoChange();
+    DoChange(TQuestionEditKind::AnswersType);
 }
 
 void TfrEditorFrame::lbAnswersListChange()
@@ -635,7 +714,7 @@ void TfrEditorFrame::sbAddAnswerClick()
     lbAnswersList->scrollToBottom();
     // What the teacher types next belongs to the new answer, wherever the focus was.
     RowAt(lbAnswersList->count() - 1)->Edit()->setFocus(Qt::OtherFocusReason);
-    DoChange();
+    DoChange(TQuestionEditKind::AddAnswer, lbAnswersList->count() - 1);
 }
 
 void TfrEditorFrame::sbUpperAnswerClick()
@@ -657,7 +736,7 @@ void TfrEditorFrame::sbClearAnswersClick()
     if (!Dialogs::Confirm(this, QStringLiteral("Удалить все варианты ответов?")))
         return;
     ClearAnswers();
-    DoChange();
+    DoChange(TQuestionEditKind::ClearAnswers);
 }
 
 void TfrEditorFrame::DeleteClick(QToolButton *AButton)
@@ -690,7 +769,7 @@ void TfrEditorFrame::sbAddImageClick()
         Dialogs::ShowError(this, picture.Error);
         return;
     }
-    DoChange();
+    DoChange(TQuestionEditKind::SetPicture);
 }
 
 void TfrEditorFrame::sbDeleteImageClick()
@@ -698,7 +777,7 @@ void TfrEditorFrame::sbDeleteImageClick()
     if (!Dialogs::Confirm(this, QStringLiteral("Удалить изображение?")))
         return;
     ReplacePicture(nullptr);
-    DoChange();
+    DoChange(TQuestionEditKind::DeletePicture);
 }
 
 void TfrEditorFrame::imImageClick()
@@ -713,6 +792,13 @@ bool TfrEditorFrame::eventFilter(QObject *AWatched, QEvent *AEvent)
         const auto *mouse = static_cast<QMouseEvent *>(AEvent);
         if (mouse->button() == Qt::LeftButton && imImage->rect().contains(mouse->position().toPoint()))
             imImageClick();
+    } else if (AEvent->type() == QEvent::ShortcutOverride) {
+        // The fields keep no history of their own: undo and redo go on to the window.
+        const auto *key = static_cast<QKeyEvent *>(AEvent);
+        if (key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo)) {
+            AEvent->ignore();
+            return true;
+        }
     } else if (AEvent->type() == QEvent::FocusIn) {
         // Working in a row makes it the selected one, so the move buttons act on it.
         const int index = RowIndexOf(qobject_cast<QWidget *>(AWatched));

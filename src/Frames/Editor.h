@@ -19,12 +19,27 @@
 
 class QButtonGroup;
 class QLabel;
+class QLineEdit;
 class QListWidget;
 class QKeyEvent;
 class QPlainTextEdit;
 class QRadioButton;
 class QToolButton;
 class TAnswerRow;
+
+// What one user edit of a frame was: its kind, the answer it touched (-1 for none) and the
+// question before and after it. The questions share their pictures.
+enum class TQuestionEditKind {
+    QuestionText, AnswerText, AddAnswer, DeleteAnswer, MoveAnswer, ClearAnswers, RightAnswer,
+    AnswersType, SetPicture, DeletePicture
+};
+
+struct TQuestionEdit
+{
+    TQuestionEditKind Kind = TQuestionEditKind::QuestionText;
+    int Answer = -1;
+    std::shared_ptr<const TQuestion> Before, After;
+};
 
 class TfrEditorFrame : public QWidget
 {
@@ -41,6 +56,10 @@ public:
     // What the frame holds, as a new question. An unbuilt frame gives the loaded question as it
     // came; a loaded picture that was neither replaced nor removed is copied, not decoded.
     std::unique_ptr<TQuestion> ReadQuestion() const;
+    // Puts AQuestion in place of whatever the frame holds; not an edit, as loading.
+    void RestoreQuestion(std::unique_ptr<TQuestion> AQuestion);
+    // Gives the focus to the control an edit of AKind touched, its answer row selected.
+    void FocusEdit(TQuestionEditKind AKind, int AAnswer);
 
     void ShowFrame();
     void AddAnswer(const QString &AAnswer, bool ARight);
@@ -57,6 +76,8 @@ public:
     void SetImage(const QImage *AImage); // nullptr or empty: no picture
 
     std::function<void()> ChangeCallback;
+    // Called before ChangeCallback for every edit that changed the question.
+    std::function<void(const TQuestionEdit &AEdit)> EditCallback;
     std::function<void(const QImage &AImage)> ImageClickCallback;
     // Icon of every answer row's delete button; owned by the caller, must outlive the frame.
     void SetDeleteImage(const QImage *AImage) { FDeleteImage = AImage; }
@@ -101,10 +122,10 @@ private:
     void sbDeleteImageClick();
     void imImageClick();
     void DeleteClick(QToolButton *AButton);
-    void EditTyping();
+    void EditTyping(QLineEdit *AEdit);
     bool eventFilter(QObject *AWatched, QEvent *AEvent) override;
 
-    void DoChange();
+    void DoChange(TQuestionEditKind AKind, int AAnswer = -1);
     TAnswerRow *RowAt(int AIndex) const;
     int RowIndexOf(const QWidget *AChild) const;
     // Tab, Shift+Tab and Enter inside the answers list; true when the key was used.
@@ -136,4 +157,6 @@ private:
     // picture for as long as the picture is not replaced or removed.
     std::unique_ptr<TQuestion> FLoaded;
     bool FPicturePending = false; // FLoaded's picture is not on screen yet
+    // The question as of the last load or reported edit: the "before" of the next edit.
+    std::shared_ptr<const TQuestion> FRecorded;
 };
