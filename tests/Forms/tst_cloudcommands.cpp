@@ -93,6 +93,15 @@ private slots:
                       AUpload.close();
                   });
         QVERIFY(window->Edited());
+        // The identity taken back is one step of the history.
+        const QString id = window->Test().ID();
+        QCOMPARE(Kit::Action(*window, "actUndo")->text(), u"Отменить: загрузка на сервер"_s);
+        Kit::Action(*window, "actUndo")->trigger();
+        QVERIFY(window->Test().ID().isEmpty());
+        QVERIFY(!window->Edited());
+        Kit::Action(*window, "actRedo")->trigger();
+        QCOMPARE(window->Test().ID(), id);
+        QVERIFY(window->Edited());
         Kit::Action(*window, "actSave")->trigger();
         TTest saved;
         QVERIFY(saved.LoadFromFile(file));

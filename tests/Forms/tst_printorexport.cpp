@@ -682,6 +682,16 @@ void tst_PrintOrExport::mainWindowTakesBackHeaderAndShuffle()
     QCOMPARE(window->Test().Shuffle(), ok);
     QCOMPARE(Kit::Modified(*window), ok);
     QCOMPARE(QFile::exists(exported), ok && command == u"actExport"_s);
+    if (!ok)
+        return;
+    // Header and shuffle came back as one step of the history.
+    Kit::Action(*window, "actUndo")->trigger();
+    QCOMPARE(window->Test().Title(), u"Старый заголовок"_s);
+    QVERIFY(!window->Test().Shuffle());
+    QVERIFY(!Kit::Modified(*window));
+    Kit::Action(*window, "actRedo")->trigger();
+    QCOMPARE(window->Test().Title(), u"Новый заголовок"_s);
+    QVERIFY(window->Test().Shuffle());
 }
 
 EXAMORA_WEBENGINE_TEST_MAIN(tst_PrintOrExport)
