@@ -20,12 +20,13 @@ bool IsEditableTextField(const QWidget *AWidget)
 }
 
 // The keys a teacher types to edit text. Undo and redo are not among them: the fields keep no
-// history of their own, the document's history answers them. Emacs-style bindings some desktops add (Ctrl+U deletes
-// the line, Ctrl+K the rest of it) are left out: Ctrl+U is the upload command everywhere.
+// history of their own, the document's history answers them. Emacs-style bindings some desktops
+// add (Ctrl+U deletes the line, Ctrl+K the rest of it) are left out: Ctrl+U is the upload command
+// everywhere.
 constexpr QKeySequence::StandardKey EditingKeys[] = {
     QKeySequence::DeleteEndOfWord, QKeySequence::DeleteStartOfWord, QKeySequence::Delete,
-    QKeySequence::Backspace, QKeySequence::Cut,
-    QKeySequence::Copy, QKeySequence::Paste, QKeySequence::SelectAll, QKeySequence::MoveToNextWord,
+    QKeySequence::Backspace, QKeySequence::Cut, QKeySequence::Copy, QKeySequence::Paste,
+    QKeySequence::SelectAll, QKeySequence::MoveToNextWord,
     QKeySequence::MoveToPreviousWord, QKeySequence::SelectNextWord, QKeySequence::SelectPreviousWord,
     QKeySequence::MoveToStartOfLine, QKeySequence::MoveToEndOfLine, QKeySequence::SelectStartOfLine,
     QKeySequence::SelectEndOfLine, QKeySequence::MoveToStartOfDocument, QKeySequence::MoveToEndOfDocument,

@@ -51,8 +51,8 @@ public:
     bool mergeWith(const QUndoCommand *AOther) override
     {
         const auto *other = static_cast<const TQuestionEditCommand *>(AOther);
-        if (other->FPosition != FPosition || other->FEdit.Kind != FEdit.Kind || other->FEdit.Answer != FEdit.Answer
-            || other->FTime - FTime > TypingPauseMs)
+        if (other->FPosition != FPosition || other->FEdit.Kind != FEdit.Kind ||
+            other->FEdit.Answer != FEdit.Answer || other->FTime - FTime > TypingPauseMs)
             return false;
         FEdit.After = other->FEdit.After;
         FTime = other->FTime;
@@ -101,19 +101,14 @@ public:
         for (size_t i = 0; i < FQuestions.size(); ++i) {
             // At the end the other tabs keep their captions.
             const int position = FPosition + int(i);
-            TfrEditorFrame *frame = position == FTabs->QuestionCount() ? FTabs->AddQuestion()
-                                                                        : FTabs->InsertQuestion(position);
+            TfrEditorFrame *frame =
+                position == FTabs->QuestionCount() ? FTabs->AddQuestion() : FTabs->InsertQuestion(position);
             frame->LoadQuestion(CopyQuestion(*FQuestions[i]));
         }
         ShowQuestion(FTabs, FPosition + int(FQuestions.size()) - 1);
     }
 
-    void undo() override
-    {
-        for (size_t i = 0; i < FQuestions.size(); ++i)
-            FTabs->RemoveQuestion(FTabs->Frame(FPosition));
-        ShowQuestion(FTabs, std::max(0, FPosition - 1));
-    }
+    void undo() override { FTabs->RemoveQuestions(FPosition, int(FQuestions.size())); }
 
 private:
     TQuestionTabWidget *FTabs;
@@ -158,7 +153,8 @@ class TMoveQuestionCommand : public QUndoCommand
 {
 public:
     TMoveQuestionCommand(TQuestionTabWidget *ATabs, int AFrom, int ATo, bool AMade)
-        : QUndoCommand(QStringLiteral("перемещение вопроса")), FTabs(ATabs), FFrom(AFrom), FTo(ATo), FMade(AMade)
+        : QUndoCommand(QStringLiteral("перемещение вопроса")), FTabs(ATabs), FFrom(AFrom), FTo(ATo),
+          FMade(AMade)
     {
     }
 
@@ -194,8 +190,10 @@ void PutFields(TTest &ATest, const TTestFields &AFields)
 class TTestFieldsCommand : public QUndoCommand
 {
 public:
-    TTestFieldsCommand(TTest *ATest, const TTestFields &AFields, const QString &AName, std::function<void()> AChanged)
-        : QUndoCommand(AName), FTest(ATest), FBefore(FieldsOf(*ATest)), FAfter(AFields), FChanged(std::move(AChanged))
+    TTestFieldsCommand(TTest *ATest, const TTestFields &AFields, const QString &AName,
+                       std::function<void()> AChanged)
+        : QUndoCommand(AName), FTest(ATest), FBefore(FieldsOf(*ATest)), FAfter(AFields),
+          FChanged(std::move(AChanged))
     {
     }
 

@@ -27,8 +27,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QKeyEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -78,7 +78,6 @@ std::optional<TTitleAndShuffle> RunPrintOrExport(QWidget *AOwner, const TTest &A
         return std::nullopt;
     return TTitleAndShuffle{dialog.TestHeader(), dialog.Mix()};
 }
-
 
 } // namespace
 

@@ -98,10 +98,11 @@ void TfmMain::CreateActions()
                            "UNDO_16", &TfmMain::actUndoExecute);
     actRedo = CreateAction("actRedo", "Edit", QStringLiteral("Повторить"), QKeySequence(Qt::CTRL | Qt::Key_Y),
                            "REDO_16", &TfmMain::actRedoExecute);
-    actRedo->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
-    actMoveLeft = CreateAction("actMoveLeft", "Edit", QStringLiteral("Переместить вопрос в&лево"),
-                               QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_PageUp), "",
-                               &TfmMain::actMoveLeftExecute);
+    actRedo->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+    actMoveLeft =
+        CreateAction("actMoveLeft", "Edit", QStringLiteral("Переместить вопрос в&лево"),
+                     QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_PageUp), "", &TfmMain::actMoveLeftExecute);
     actMoveRight = CreateAction("actMoveRight", "Edit", QStringLiteral("Переместить вопрос в&право"),
                                 QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_PageDown), "",
                                 &TfmMain::actMoveRightExecute);

@@ -203,8 +203,8 @@ void TfmMain::actPasteExecute()
         actPaste->setEnabled(false);
         return;
     }
-    FHistory->push(EditCommands::InsertQuestions(tcTabs, tcTabs->QuestionCount(),
-                                                 {std::shared_ptr<const TQuestion>(std::move(question))}, PasteStep));
+    FHistory->push(EditCommands::InsertQuestions(
+        tcTabs, tcTabs->QuestionCount(), {std::shared_ptr<const TQuestion>(std::move(question))}, PasteStep));
 }
 
 void TfmMain::UpdatePasteState()
@@ -230,7 +230,8 @@ void TfmMain::actAppendExecute()
         std::vector<EditCommands::TQuestionPtr> questions;
         for (int i = 0; i < appended->Count(); ++i)
             questions.push_back(EditCommands::CopyQuestion(*appended->Items(i)));
-        FHistory->push(EditCommands::InsertQuestions(tcTabs, tcTabs->QuestionCount(), std::move(questions), AppendStep));
+        FHistory->push(
+            EditCommands::InsertQuestions(tcTabs, tcTabs->QuestionCount(), std::move(questions), AppendStep));
     } else {
         SetEdited(true); // nothing came, yet the document counts as touched, as it always has
     }

@@ -11,6 +11,8 @@
 #include <QScopedValueRollback>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int PlusIconSide = 24;
@@ -186,6 +188,22 @@ void TQuestionTabWidget::RemoveQuestion(TfrEditorFrame *AFrame)
             setCurrentIndex(position > 0 ? position - 1 : 0);
         else
             setCurrentIndex(active < position ? active : active - 1);
+    }
+    Renumber();
+}
+
+void TQuestionTabWidget::RemoveQuestions(int APosition, int ACount)
+{
+    {
+        TUpdatesBlocker blocker(this);
+        for (int i = 0; i < ACount && QuestionCount() > 1; ++i) {
+            QWidget *page = Frame(APosition);
+            if (!page)
+                break;
+            removeTab(APosition);
+            delete page;
+        }
+        setCurrentIndex(std::max(0, APosition - 1));
     }
     Renumber();
 }

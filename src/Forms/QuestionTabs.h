@@ -47,6 +47,9 @@ public:
     // instead. The current tab stays current; when it is the one removed, the tab before it
     // (the new first, when it was first) takes its place.
     void RemoveQuestion(TfrEditorFrame *AFrame);
+    // Removes ACount question tabs from APosition on (never all of them), numbers the others
+    // afresh and makes the one before them current.
+    void RemoveQuestions(int APosition, int ACount);
     // Back to the first question tab, emptied and current, and the plus tab.
     void ClearToOneQuestion();
     // Moves the question tab at AFrom to ATo; all question tabs are numbered afresh.

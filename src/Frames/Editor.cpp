@@ -108,11 +108,12 @@ QWidget *MakeButtonColumn(const QString &AName, const QList<QToolButton *> &ABut
 // Equal as the document would write them; pictures equal when shared.
 bool SameQuestion(const TQuestion &A, const TQuestion &B)
 {
-    if (A.Question() != B.Question() || A.AnswersType() != B.AnswersType()
-        || A.StoredPicture() != B.StoredPicture() || A.Answers().Count() != B.Answers().Count())
+    if (A.Question() != B.Question() || A.AnswersType() != B.AnswersType() ||
+        A.StoredPicture() != B.StoredPicture() || A.Answers().Count() != B.Answers().Count())
         return false;
     for (int i = 0; i < A.Answers().Count(); ++i)
-        if (A.Answers()[i]->Answer() != B.Answers()[i]->Answer() || A.Answers()[i]->Right() != B.Answers()[i]->Right())
+        if (A.Answers()[i]->Answer() != B.Answers()[i]->Answer() ||
+            A.Answers()[i]->Right() != B.Answers()[i]->Right())
             return false;
     return true;
 }
@@ -290,11 +291,12 @@ void TfrEditorFrame::FocusEdit(TQuestionEditKind AKind, int AAnswer)
         row->Edit()->setFocus(Qt::OtherFocusReason);
         return;
     }
-    QWidget *control = AKind == TQuestionEditKind::AnswersType
-                           ? static_cast<QWidget *>(GetAnswerType() == TAnswersType::Multi ? rbMultiAnswer : rbAloneAnswer)
-                       : AKind == TQuestionEditKind::SetPicture || AKind == TQuestionEditKind::DeletePicture
-                           ? static_cast<QWidget *>(sbAddImage)
-                           : static_cast<QWidget *>(lbAnswersList);
+    QWidget *control =
+        AKind == TQuestionEditKind::AnswersType
+            ? static_cast<QWidget *>(GetAnswerType() == TAnswersType::Multi ? rbMultiAnswer : rbAloneAnswer)
+        : AKind == TQuestionEditKind::SetPicture || AKind == TQuestionEditKind::DeletePicture
+            ? static_cast<QWidget *>(sbAddImage)
+            : static_cast<QWidget *>(lbAnswersList);
     control->setFocus(Qt::OtherFocusReason);
 }
 
@@ -470,7 +472,9 @@ void TfrEditorFrame::AddAnswer(const QString &AAnswer, bool ARight)
     QLineEdit *edit = row->Edit();
     connect(edit, &QLineEdit::textEdited, this, [this, edit] { EditTyping(edit); });
     // Setting a right mark by hand is an edit as well; loading above is not.
-    const auto rightClicked = [this, row] { DoChange(TQuestionEditKind::RightAnswer, RowIndexOf(row->Edit())); };
+    const auto rightClicked = [this, row] {
+        DoChange(TQuestionEditKind::RightAnswer, RowIndexOf(row->Edit()));
+    };
     connect(row->RightCheck(), &QCheckBox::clicked, this, rightClicked);
     connect(row->RightRadio(), &QRadioButton::clicked, this, rightClicked);
     for (QWidget *control : {static_cast<QWidget *>(row->Edit()), static_cast<QWidget *>(row->RightCheck()),

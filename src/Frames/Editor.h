@@ -30,8 +30,16 @@ class TAnswerRow;
 // What one user edit of a frame was: its kind, the answer it touched (-1 for none) and the
 // question before and after it. The questions share their pictures.
 enum class TQuestionEditKind {
-    QuestionText, AnswerText, AddAnswer, DeleteAnswer, MoveAnswer, ClearAnswers, RightAnswer,
-    AnswersType, SetPicture, DeletePicture
+    QuestionText,
+    AnswerText,
+    AddAnswer,
+    DeleteAnswer,
+    MoveAnswer,
+    ClearAnswers,
+    RightAnswer,
+    AnswersType,
+    SetPicture,
+    DeletePicture
 };
 
 struct TQuestionEdit

@@ -198,9 +198,10 @@ void TestHistory::initTestCase()
     TTest test;
     test.SetTitle(QStringLiteral("История"));
     test.Add(MakeQuestion(QStringLiteral("Первый"), TAnswersType::Single, {{QStringLiteral("а"), true}}));
-    test.Add(MakeQuestion(QStringLiteral("Второй"), TAnswersType::Multi,
-                          {{QStringLiteral("б"), true}, {QStringLiteral("в"), false}, {QStringLiteral("г"), true}},
-                          MakePicture(40, 30, 7)));
+    test.Add(
+        MakeQuestion(QStringLiteral("Второй"), TAnswersType::Multi,
+                     {{QStringLiteral("б"), true}, {QStringLiteral("в"), false}, {QStringLiteral("г"), true}},
+                     MakePicture(40, 30, 7)));
     test.Add(MakeQuestion(QStringLiteral("Третий"), TAnswersType::Single,
                           {{QStringLiteral("д"), false}, {QStringLiteral("е"), true}}));
     QVERIFY(test.SaveToFile(Path("fixture.qzt")));
