@@ -38,6 +38,13 @@ TfrEditorFrame *ShowQuestion(TQuestionTabWidget *ATabs, int APosition)
     return ATabs->Frame(APosition);
 }
 
+// The same, its text focused: a whole question came, went or moved.
+void FocusQuestion(TQuestionTabWidget *ATabs, int APosition)
+{
+    if (TfrEditorFrame *frame = ShowQuestion(ATabs, APosition))
+        frame->FocusEdit(TQuestionEditKind::QuestionText, -1);
+}
+
 class TQuestionEditCommand : public QUndoCommand
 {
 public:
@@ -105,7 +112,7 @@ public:
                 position == FTabs->QuestionCount() ? FTabs->AddQuestion() : FTabs->InsertQuestion(position);
             frame->LoadQuestion(CopyQuestion(*FQuestions[i]));
         }
-        ShowQuestion(FTabs, FPosition + int(FQuestions.size()) - 1);
+        FocusQuestion(FTabs, FPosition + int(FQuestions.size()) - 1);
     }
 
     void undo() override { FTabs->RemoveQuestions(FPosition, int(FQuestions.size())); }
@@ -139,7 +146,7 @@ public:
             FTabs->Frame(0)->RestoreQuestion(CopyQuestion(*FQuestion));
         else
             FTabs->InsertQuestion(FPosition)->LoadQuestion(CopyQuestion(*FQuestion));
-        ShowQuestion(FTabs, FPosition);
+        FocusQuestion(FTabs, FPosition);
     }
 
 private:
@@ -164,13 +171,13 @@ public:
             FMade = false;
         else
             FTabs->MoveQuestion(FFrom, FTo);
-        ShowQuestion(FTabs, FTo);
+        FocusQuestion(FTabs, FTo);
     }
 
     void undo() override
     {
         FTabs->MoveQuestion(FTo, FFrom);
-        ShowQuestion(FTabs, FFrom);
+        FocusQuestion(FTabs, FFrom);
     }
 
 private:

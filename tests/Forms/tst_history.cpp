@@ -8,6 +8,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
+#include <QTimer>
 #include <QUndoStack>
 
 #include <functional>
@@ -153,6 +155,19 @@ const std::vector<TCommand> &Commands()
                  return;
              DialogsTestHook::PushAnswer(TMsgAnswer::Yes);
              Click(W, "sbDeleteImage");
+         }},
+        {"test properties", QStringLiteral("изменение сведений о тесте"),
+         [](TfmMain &W, const QString &) {
+             // The dialog's own answer: a new header and the other shuffle choice.
+             QTimer::singleShot(0, [] {
+                 auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+                 QVERIFY(dialog);
+                 auto *header = Control<QPlainTextEdit>(*dialog, "mmTestHeader");
+                 header->setPlainText(header->toPlainText() + QStringLiteral("!"));
+                 Control<QCheckBox>(*dialog, "cbShuffle")->click();
+                 dialog->accept();
+             });
+             Action(W, "actProperties")->trigger();
          }},
     };
     return commands;
