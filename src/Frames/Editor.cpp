@@ -494,7 +494,7 @@ void TfrEditorFrame::DeleteAnswer(int AIndex)
     }
     Reletter();
     lbAnswersListChange();
-    DoChange(TQuestionEditKind::DeleteAnswer, std::min(AIndex, lbAnswersList->count() - 1));
+    DoChange(TQuestionEditKind::DeleteAnswer, AIndex); // where it comes back on undo
 }
 
 void TfrEditorFrame::ClearAnswers()

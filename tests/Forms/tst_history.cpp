@@ -365,6 +365,9 @@ void TestHistory::typingMergesPerField()
     QTest::keyClick(memo, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(history->index(), 2);
     QCOMPARE(Control<QLineEdit>(*Row(*window, 0), "edAnswer")->text(), QStringLiteral("б"));
+    // The answer's field has the focus and its row is the selected one.
+    QCOMPARE(QApplication::focusWidget(), Control<QLineEdit>(*Row(*window, 0), "edAnswer"));
+    QCOMPARE(Control<QListWidget>(Current(*window), "lbAnswersList")->currentRow(), 0);
     QTest::keyClick(memo, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(Current(*window).GetQuestion(), QStringLiteral("Второйабв"));
     // The step's field has the focus again.
