@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QEvent>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -19,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -803,6 +805,23 @@ bool TfrEditorFrame::eventFilter(QObject *AWatched, QEvent *AEvent)
             AEvent->ignore();
             return true;
         }
+    } else if (AEvent->type() == QEvent::ContextMenu && qobject_cast<QLineEdit *>(AWatched)) {
+        // An answer's field shows its menu without its own undo and redo, which would keep a
+        // second history beside the document's.
+        auto *edit = static_cast<QLineEdit *>(AWatched);
+        const std::unique_ptr<QMenu> menu(edit->createStandardContextMenu());
+        // Known by their key: the items have no names of their own in every Qt.
+        const auto keyOf = [](QKeySequence::StandardKey AKey) {
+            return QLatin1Char('\t') + QKeySequence(AKey).toString(QKeySequence::NativeText);
+        };
+        const QList<QAction *> actions = menu->actions();
+        for (QAction *action : actions)
+            if (action->text().endsWith(keyOf(QKeySequence::Undo)) || action->text().endsWith(keyOf(QKeySequence::Redo)))
+                menu->removeAction(action);
+        while (!menu->actions().isEmpty() && menu->actions().first()->isSeparator())
+            menu->removeAction(menu->actions().first());
+        menu->exec(static_cast<QContextMenuEvent *>(AEvent)->globalPos());
+        return true;
     } else if (AEvent->type() == QEvent::FocusIn) {
         // Working in a row makes it the selected one, so the move buttons act on it.
         const int index = RowIndexOf(qobject_cast<QWidget *>(AWatched));

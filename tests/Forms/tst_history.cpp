@@ -8,7 +8,9 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDialog>
+#include <QMenu>
 #include <QTimer>
 #include <QUndoStack>
 
@@ -193,6 +195,7 @@ private slots:
     void draggedTabSavesNewOrder();
     void plusTabStaysLast();
     void newDocumentStartsFreshHistory();
+    void answerMenuHasNoUndo();
 
 private:
     QString Path(const char *AName) const { return FHome.filePath(QLatin1String(AName)); }
@@ -459,6 +462,32 @@ void TestHistory::newDocumentStartsFreshHistory()
     QVERIFY(!Action(*window, "actUndo")->isEnabled());
     QCOMPARE(Action(*window, "actUndo")->text(), QStringLiteral("Отменить"));
     QVERIFY(!Modified(*window));
+}
+
+void TestHistory::answerMenuHasNoUndo()
+{
+    auto window = OpenFixture();
+    auto *edit = Control<QLineEdit>(*Row(*window, 0), "edAnswer");
+    QStringList items;
+    QTimer::singleShot(0, [&items] {
+        if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+            for (const QAction *action : menu->actions())
+                items << action->text();
+            menu->close();
+        }
+    });
+    const QPoint inside = edit->rect().center();
+    QContextMenuEvent event(QContextMenuEvent::Keyboard, inside, edit->mapToGlobal(inside));
+    QCoreApplication::sendEvent(edit, &event);
+    const auto withKey = [&items](QKeySequence::StandardKey AKey) {
+        const QString key = QLatin1Char('\t') + QKeySequence(AKey).toString(QKeySequence::NativeText);
+        return std::count_if(items.cbegin(), items.cend(),
+                             [&key](const QString &AText) { return AText.endsWith(key); });
+    };
+    QCOMPARE(withKey(QKeySequence::Paste), 1);
+    QCOMPARE(withKey(QKeySequence::Undo), 0);
+    QCOMPARE(withKey(QKeySequence::Redo), 0);
+    QVERIFY(!items.first().isEmpty()); // no separator left on top
 }
 
 QTEST_MAIN(TestHistory)
