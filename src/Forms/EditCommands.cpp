@@ -63,6 +63,8 @@ public:
             return false;
         FEdit.After = other->FEdit.After;
         FTime = other->FTime;
+        // Typed and erased again: no step is left, and a saved document is clean again.
+        setObsolete(TfrEditorFrame::SameContent(*FEdit.Before, *FEdit.After));
         return true;
     }
 

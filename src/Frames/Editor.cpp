@@ -107,19 +107,6 @@ QWidget *MakeButtonColumn(const QString &AName, const QList<QToolButton *> &ABut
     return column;
 }
 
-// Equal as the document would write them; pictures equal when shared.
-bool SameQuestion(const TQuestion &A, const TQuestion &B)
-{
-    if (A.Question() != B.Question() || A.AnswersType() != B.AnswersType() ||
-        A.StoredPicture() != B.StoredPicture() || A.Answers().Count() != B.Answers().Count())
-        return false;
-    for (int i = 0; i < A.Answers().Count(); ++i)
-        if (A.Answers()[i]->Answer() != B.Answers()[i]->Answer() ||
-            A.Answers()[i]->Right() != B.Answers()[i]->Right())
-            return false;
-    return true;
-}
-
 } // namespace
 
 TfrEditorFrame::TfrEditorFrame(QWidget *AOwner) : QWidget(AOwner)
@@ -130,6 +117,18 @@ TfrEditorFrame::TfrEditorFrame(QWidget *AOwner) : QWidget(AOwner)
 }
 
 TfrEditorFrame::~TfrEditorFrame() = default;
+
+bool TfrEditorFrame::SameContent(const TQuestion &A, const TQuestion &B)
+{
+    if (A.Question() != B.Question() || A.AnswersType() != B.AnswersType() ||
+        A.StoredPicture() != B.StoredPicture() || A.Answers().Count() != B.Answers().Count())
+        return false;
+    for (int i = 0; i < A.Answers().Count(); ++i)
+        if (A.Answers()[i]->Answer() != B.Answers()[i]->Answer() ||
+            A.Answers()[i]->Right() != B.Answers()[i]->Right())
+            return false;
+    return true;
+}
 
 void TfrEditorFrame::Build()
 {
@@ -673,7 +672,7 @@ void TfrEditorFrame::DoChange(TQuestionEditKind AKind, int AAnswer)
         if (!FRecorded)
             FRecorded = std::make_shared<const TQuestion>();
         // A handler may report an edit twice (clearing and its button): the second is no change.
-        if (!SameQuestion(*FRecorded, *now)) {
+        if (!SameContent(*FRecorded, *now)) {
             const TQuestionEdit edit{AKind, AAnswer, FRecorded, now};
             FRecorded = now;
             EditCallback(edit);

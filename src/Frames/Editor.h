@@ -66,6 +66,8 @@ public:
     std::unique_ptr<TQuestion> ReadQuestion() const;
     // Puts AQuestion in place of whatever the frame holds; not an edit, as loading.
     void RestoreQuestion(std::unique_ptr<TQuestion> AQuestion);
+    // Equal as the document would write them; pictures equal when shared.
+    static bool SameContent(const TQuestion &A, const TQuestion &B);
     // Gives the focus to the control an edit of AKind touched, its answer row selected.
     void FocusEdit(TQuestionEditKind AKind, int AAnswer);
 

@@ -344,6 +344,15 @@ void TestHistory::unsavedMarkFollowsHistory()
     Action(*window, "actRedo")->trigger(); // and back
     QVERIFY(!Modified(*window));
     QVERIFY(!Action(*window, "actSave")->isEnabled());
+
+    // Typed and erased at once: no step, and the saved state is back.
+    const int steps = window->History()->count();
+    Type(*window, QStringLiteral("y"));
+    QVERIFY(Modified(*window));
+    FNow += 100;
+    QTest::keyClick(Control<QPlainTextEdit>(Current(*window), "mmQuestion"), Qt::Key_Backspace);
+    QCOMPARE(window->History()->count(), steps);
+    QVERIFY(!Modified(*window));
 }
 
 void TestHistory::typingMergesPerField()
