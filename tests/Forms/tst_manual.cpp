@@ -113,7 +113,7 @@ void TestManual::commandTableGivesEveryShortcut()
         QVERIFY2(named, qPrintable(caption + u' ' + action->shortcut().toString()));
         ++checked;
     }
-    QCOMPARE(checked, 14);
+    QCOMPARE(checked, 18);
 }
 
 QTEST_MAIN(TestManual)
