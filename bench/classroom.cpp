@@ -19,7 +19,6 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <atomic>
@@ -53,21 +52,6 @@ double PeakMiB(qint64 APid)
         if (line.startsWith("VmHWM:"))
             return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
     return 0;
-}
-
-QString IntegrityCheck(const QString &AFileName)
-{
-    sqlite3 *database = nullptr;
-    QString verdict = QStringLiteral("не открылась");
-    if (sqlite3_open_v2(AFileName.toUtf8().constData(), &database, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt *statement = nullptr;
-        if (sqlite3_prepare_v2(database, "PRAGMA integrity_check", -1, &statement, nullptr) == SQLITE_OK &&
-            sqlite3_step(statement) == SQLITE_ROW)
-            verdict = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)));
-        sqlite3_finalize(statement);
-    }
-    sqlite3_close(database);
-    return verdict;
 }
 
 // One student's session on one keep-alive connection; answers are counted, not kept.
@@ -245,6 +229,6 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "%s", server.Log().constData());
     std::printf("kill -9 in the middle: acknowledged %d, of them stored %d (stored of that class %lld)\n",
                 acknowledgedBeforeKill, storedOfThem, static_cast<long long>(storedOfKilled));
-    std::printf("integrity_check: %s\n", qPrintable(IntegrityCheck(ClassroomPlace::DatabaseFileName(folder))));
+    std::printf("integrity_check: %s\n", qPrintable(TServerProcess::IntegrityCheck(ClassroomPlace::DatabaseFileName(folder))));
     return 0;
 }

@@ -4,6 +4,7 @@
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QColor>
 #include <QImage>
 #include <QImageWriter>
 
@@ -20,6 +21,14 @@ inline QByteArray Encode(const QImage &AImage, const char *AFormat, int AQuality
     if (!writer.write(AImage))
         qFatal("cannot write %s: %s", AFormat, qPrintable(writer.errorString()));
     return bytes;
+}
+
+// A picture of one colour: a new QImage's pixels are undefined, and so would be its file.
+inline QImage Filled(int AWidth, int AHeight, const QColor &AColor)
+{
+    QImage image(AWidth, AHeight, QImage::Format_RGB32);
+    image.fill(AColor);
+    return image;
 }
 
 } // namespace TestImages

@@ -7,6 +7,8 @@
 #include "Data/Cloud/DatabaseSettings.h"
 
 #include <QHostAddress>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTcpServer>
@@ -14,6 +16,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <memory>
 
 namespace ClassroomKit {
 
@@ -39,6 +42,16 @@ inline bool Prepare(const QTemporaryDir &AHome, quint16 APort)
     settings.SetClassroomListen(QStringLiteral("127.0.0.1"));
     return APort != 0 && TDatabaseSettings::SaveToFile(settings) &&
            TDatabaseSettings::ClassroomDataFolder().startsWith(AHome.path());
+}
+
+// The status of a GET of AUrl; -1 when no answer came.
+inline int Get(const QUrl &AUrl)
+{
+    QNetworkAccessManager network;
+    std::unique_ptr<QNetworkReply> reply(network.get(QNetworkRequest(AUrl)));
+    if (!QTest::qWaitFor([&reply] { return reply->isFinished(); }, 20000))
+        return -1;
+    return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
 }
 
 // Stops a server the launcher started and waits until its port is free.

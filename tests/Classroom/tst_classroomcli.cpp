@@ -9,42 +9,15 @@
 
 #include <QDir>
 #include <QImage>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
-#define ZX_USE_UTF8
-#include <ZXing/ReadBarcode.h>
+#include "QrDecode.h"
 
 #include <memory>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-QString Decode(const QImage &AImage)
-{
-    const QImage grey = AImage.convertToFormat(QImage::Format_Grayscale8);
-    const ZXing::ImageView view(grey.constBits(), grey.width(), grey.height(), ZXing::ImageFormat::Lum,
-                                int(grey.bytesPerLine()));
-    ZXing::DecodeHints hints;
-    hints.setFormats(ZXing::BarcodeFormat::QRCode);
-    const ZXing::Result result = ZXing::ReadBarcode(view, hints);
-    return result.isValid() ? QString::fromStdString(result.text()) : QString();
-}
-
-int Get(const QUrl &AUrl)
-{
-    QNetworkAccessManager network;
-    std::unique_ptr<QNetworkReply> reply(network.get(QNetworkRequest(AUrl)));
-    if (!QTest::qWaitFor([&reply] { return reply->isFinished(); }, 20000))
-        return -1;
-    return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-}
-
-} // namespace
 
 class TestClassroomCli : public QObject
 {
@@ -130,7 +103,7 @@ void TestClassroomCli::uploadDownloadQr()
     QCOMPARE(link.path(), u"/t/"_s + id);
     QUrl page = link;
     page.setHost(u"127.0.0.1"_s);
-    QCOMPARE(Get(page), 200);
+    QCOMPARE(ClassroomKit::Get(page), 200);
 
     // Nobody has taken the test yet.
     const TRun download = RunCliIn(environment, {u"download"_s, file});
@@ -139,7 +112,7 @@ void TestClassroomCli::uploadDownloadQr()
     const QString png = FHome.filePath(u"code.png"_s);
     const TRun qr = RunCliIn(environment, {u"qr"_s, file, png});
     QVERIFY2(qr.ExitCode == 0, qPrintable(qr.Err));
-    QCOMPARE(Decode(QImage(png)), lines[1]);
+    QCOMPARE(QrDecode::Text(QImage(png)), lines[1]);
 }
 
 void TestClassroomCli::serverMissing()

@@ -13,14 +13,11 @@
 
 #include <QLabel>
 #include <QListView>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
 
-#define ZX_USE_UTF8
-#include <ZXing/ReadBarcode.h>
+#include "QrDecode.h"
 
 #include <memory>
 
@@ -30,18 +27,6 @@ using DialogKit::Control;
 namespace {
 
 const QString Address = u"192.168.77.5"_s;
-
-// The text of the QR code in AImage; empty when none can be read.
-QString Decode(const QImage &AImage)
-{
-    const QImage grey = AImage.convertToFormat(QImage::Format_Grayscale8);
-    const ZXing::ImageView view(grey.constBits(), grey.width(), grey.height(), ZXing::ImageFormat::Lum,
-                                int(grey.bytesPerLine()));
-    ZXing::DecodeHints hints;
-    hints.setFormats(ZXing::BarcodeFormat::QRCode);
-    const ZXing::Result result = ZXing::ReadBarcode(view, hints);
-    return result.isValid() ? QString::fromStdString(result.text()) : QString();
-}
 
 std::unique_ptr<TTest> MakeTest()
 {
@@ -53,16 +38,6 @@ std::unique_ptr<TTest> MakeTest()
     question->Answers().Add(std::make_unique<TAnswer>(u"5"_s, false));
     test->Add(std::move(question));
     return test;
-}
-
-// The status of a GET of AUrl.
-int Get(const QUrl &AUrl)
-{
-    QNetworkAccessManager network;
-    std::unique_ptr<QNetworkReply> reply(network.get(QNetworkRequest(AUrl)));
-    if (!QTest::qWaitFor([&reply] { return reply->isFinished(); }, 20000))
-        return -1;
-    return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
 }
 
 } // namespace
@@ -114,12 +89,12 @@ void TestClassroomUpload::uploadsToTheClassroomServer()
     QVERIFY(!id.isEmpty());
     const QString link = u"http://%1:%2/t/%3"_s.arg(Address).arg(FPort).arg(id);
     QCOMPARE(Control<QLabel>(*dialog, "lbQRLink")->text(), link);
-    QCOMPARE(Decode(Control<TQrImage>(*dialog, "imQR")->Bitmap()), link);
+    QCOMPARE(QrDecode::Text(Control<TQrImage>(*dialog, "imQR")->Bitmap()), link);
 
     // The takers' page of the link, on this computer's loopback.
     QUrl page(link);
     page.setHost(u"127.0.0.1"_s);
-    QCOMPARE(Get(page), 200);
+    QCOMPARE(ClassroomKit::Get(page), 200);
 
     // Nobody has taken the test yet: no results, and no failure either.
     TfmResults results(nullptr);

@@ -7,26 +7,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#define ZX_USE_UTF8
-#include <ZXing/ReadBarcode.h>
+#include "QrDecode.h"
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-// The text of the QR code in AImage; empty when none can be read.
-QString Decode(const QImage &AImage)
-{
-    const QImage grey = AImage.convertToFormat(QImage::Format_Grayscale8);
-    const ZXing::ImageView view(grey.constBits(), grey.width(), grey.height(), ZXing::ImageFormat::Lum,
-                                int(grey.bytesPerLine()));
-    ZXing::DecodeHints hints;
-    hints.setFormats(ZXing::BarcodeFormat::QRCode);
-    const ZXing::Result result = ZXing::ReadBarcode(view, hints);
-    return result.isValid() ? QString::fromStdString(result.text()) : QString();
-}
-
-} // namespace
 
 class TestAccessQrCode : public QObject
 {
@@ -64,7 +47,7 @@ void TestAccessQrCode::encodes()
     QCOMPARE(image.pixel(0, 0), qRgb(255, 255, 255));
     QCOMPARE(image.pixel(39, 39), qRgb(255, 255, 255));
     QCOMPARE(image.pixel(40, 40), qRgb(0, 0, 0)); // the finder pattern's corner
-    QCOMPARE(Decode(image), text);
+    QCOMPARE(QrDecode::Text(image), text);
 }
 
 void TestAccessQrCode::tooLongForAnyCode()
@@ -86,7 +69,7 @@ void TestAccessQrCode::savesPng()
     QVERIFY(AccessQrCode::SavePng(AccessQrCode::QrImage(link), file));
     const QImage read(file);
     QCOMPARE(read.format() == QImage::Format_Invalid, false);
-    QCOMPARE(Decode(read), link);
+    QCOMPARE(QrDecode::Text(read), link);
 
     QString reason;
     QVERIFY(!AccessQrCode::SavePng(AccessQrCode::QrImage(link), dir.filePath(u"нет/код.png"_s), &reason));

@@ -105,6 +105,13 @@ void TestAikenFormat::detects_data()
                                 << int(TBankFormat::MoodleXml);
     QTest::newRow("test") << "\xEF\xBB\xBF {\"test\":[]}"_ba << int(TBankFormat::Qzt);
     QTest::newRow("nothing") << "just words\n"_ba << int(TBankFormat::Unknown);
+    QTest::newRow("binary with a brace") << "\x89PNG\r\n\x1a\n\0\0{\nA) a\nANSWER: A\n"_ba
+                                         << int(TBankFormat::Unknown);
+    QTest::newRow("aiken in windows-1251") << "\xc2\xee\xef\xf0\xee\xf1\nA) \xe4\xe0\nB) \xed\xe5\x74\nANSWER: A\n"_ba
+                                           << int(TBankFormat::Aiken);
+    const QString utf16 = u"\uFEFFQ\nA) a\nB) b\nANSWER: B\n"_s;
+    QTest::newRow("aiken in utf-16")
+        << QByteArray(reinterpret_cast<const char *>(utf16.utf16()), utf16.size() * 2) << int(TBankFormat::Aiken);
 }
 
 void TestAikenFormat::detects()

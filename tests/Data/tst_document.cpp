@@ -761,7 +761,7 @@ void TestDocument::refusesWhatIsNoTestFile_data()
     QTest::newRow("a mark and blanks") << QStringLiteral("bytes") << 0ll << QByteArray("\xEF\xBB\xBF \r\n")
                                        << QStringLiteral("Файл пуст.") << true;
     QTest::newRow("picture") << QStringLiteral("bytes") << 0ll
-                             << TestImages::Encode(QImage(4, 4, QImage::Format_RGB32), "png") << notATest << true;
+                             << TestImages::Encode(TestImages::Filled(4, 4, Qt::red), "png") << notATest << true;
     QTest::newRow("text") << QStringLiteral("bytes") << 0ll << QByteArray("Столица России?\n") << notATest << true;
     QTest::newRow("JSON array") << QStringLiteral("bytes") << 0ll << QByteArray("[1, 2]") << notATest << true;
     QTest::newRow("other JSON object") << QStringLiteral("bytes") << 0ll << QByteArray(R"({"recent":[]})")

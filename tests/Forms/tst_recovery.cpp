@@ -40,7 +40,13 @@ int EditAndCrash(int argc, char **argv)
     else
         window->OpenTest(file);
     Kit::TypeQuestion(*Kit::Frame(*window, 0), u"и ещё"_s);
-    if (!QTest::qWaitFor([&] { return QFileInfo::exists(window->RecoveryFile()); }, 5000))
+    // The copy is written in the background, its note right after the document: both, or the
+    // crash could leave a copy that names no file.
+    const auto written = [&window] {
+        const QFileInfo document(window->RecoveryFile());
+        return document.exists() && QFileInfo::exists(document.dir().filePath(document.completeBaseName() + u".json"_s));
+    };
+    if (!QTest::qWaitFor(written, 5000))
         return 2;
     std::fflush(stdout);
     _exit(0); // no destructors: the copy and its lock file stay

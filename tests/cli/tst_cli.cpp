@@ -512,7 +512,7 @@ void TestCli::whatIsNoFileToRead()
     } else if (make == u"empty"_s) {
         QVERIFY(TestFiles::WriteAll(input, QByteArray()));
     } else if (make == u"picture"_s) {
-        QVERIFY(TestFiles::WriteAll(input, TestImages::Encode(QImage(2, 2, QImage::Format_RGB32), "png")));
+        QVERIFY(TestFiles::WriteAll(input, TestImages::Encode(TestImages::Filled(2, 2, Qt::red), "png")));
     } else {
         QVERIFY(TestFiles::MakeSparse(input, size));
     }

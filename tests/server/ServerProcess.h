@@ -12,6 +12,7 @@
 #include <QThread>
 
 #include <httplib.h>
+#include <sqlite3.h>
 
 #include <memory>
 
@@ -81,6 +82,22 @@ public:
         client->set_read_timeout(60);
         client->set_write_timeout(60);
         return client;
+    }
+
+    // What SQLite's integrity check says of the database file: "ok" when it is whole.
+    static QString IntegrityCheck(const QString &AFileName)
+    {
+        sqlite3 *database = nullptr;
+        QString verdict = QStringLiteral("не открылась");
+        if (sqlite3_open_v2(AFileName.toUtf8().constData(), &database, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+            sqlite3_stmt *statement = nullptr;
+            if (sqlite3_prepare_v2(database, "PRAGMA integrity_check", -1, &statement, nullptr) == SQLITE_OK &&
+                sqlite3_step(statement) == SQLITE_ROW)
+                verdict = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)));
+            sqlite3_finalize(statement);
+        }
+        sqlite3_close(database);
+        return verdict;
     }
 
     static quint16 FreePort()

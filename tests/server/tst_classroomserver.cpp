@@ -15,7 +15,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <sqlite3.h>
 
 namespace {
 
@@ -62,21 +61,6 @@ QByteArray RawExchange(quint16 APort, const QByteArray &ARequest, bool *AClosed 
     if (AClosed)
         *AClosed = socket.state() != QAbstractSocket::ConnectedState;
     return answer;
-}
-
-QString IntegrityCheck(const QString &AFileName)
-{
-    sqlite3 *database = nullptr;
-    QString verdict;
-    if (sqlite3_open_v2(AFileName.toUtf8().constData(), &database, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt *statement = nullptr;
-        if (sqlite3_prepare_v2(database, "PRAGMA integrity_check", -1, &statement, nullptr) == SQLITE_OK &&
-            sqlite3_step(statement) == SQLITE_ROW)
-            verdict = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)));
-        sqlite3_finalize(statement);
-    }
-    sqlite3_close(database);
-    return verdict;
 }
 
 } // namespace
@@ -376,7 +360,7 @@ void TestClassroomServer::SigtermStopsCleanly()
 {
     QCOMPARE(FServer->Terminate(), 0);
     QVERIFY(FServer->Log().contains("остановлен"));
-    QCOMPARE(IntegrityCheck(ClassroomPlace::DatabaseFileName(FData->path() + QStringLiteral("/server"))),
+    QCOMPARE(TServerProcess::IntegrityCheck(ClassroomPlace::DatabaseFileName(FData->path() + QStringLiteral("/server"))),
              QStringLiteral("ok"));
 }
 
@@ -407,7 +391,7 @@ void TestClassroomServer::AcknowledgedResultsSurviveKill()
         QVERIFY2(stored.contains(key), qPrintable(key));
     QCOMPARE(stored.size(), acknowledged.size());
     QCOMPARE(FServer->Terminate(), 0);
-    QCOMPARE(IntegrityCheck(ClassroomPlace::DatabaseFileName(FData->path() + QStringLiteral("/server"))),
+    QCOMPARE(TServerProcess::IntegrityCheck(ClassroomPlace::DatabaseFileName(FData->path() + QStringLiteral("/server"))),
              QStringLiteral("ok"));
 }
 

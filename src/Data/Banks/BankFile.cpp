@@ -23,24 +23,6 @@ void SetError(QString *AError, const QString &AText)
         *AError = AText;
 }
 
-// A text file's words: UTF-8 (with or without its mark) or UTF-16 by its mark; text that is
-// no UTF-8 is taken as Windows-1251, which Russian teachers' older files are in.
-QString DecodeText(const QByteArray &ABytes)
-{
-    if (ABytes.startsWith("\xFF\xFE") || ABytes.startsWith("\xFE\xFF")) {
-        QStringDecoder decoder(ABytes.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE
-                                                             : QStringDecoder::Utf16BE);
-        return decoder(QByteArrayView(ABytes).sliced(2));
-    }
-    const QByteArrayView bytes = WithoutUtf8Bom(ABytes);
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    QString text = utf8(bytes);
-    if (!utf8.hasError())
-        return text;
-    QStringDecoder cp1251("windows-1251");
-    return cp1251.isValid() ? cp1251(bytes) : text;
-}
-
 std::optional<QByteArray> ReadWhole(const QString &AFileName, qint64 ALimit, QString *AError)
 {
     const QString name = QDir::toNativeSeparators(AFileName);
@@ -84,10 +66,10 @@ bool BankFile::ReadBytes(const QByteArray &ABytes, TBankFormat AFormat, TTest &A
     const qsizetype before = ATest.Count();
     switch (format) {
     case TBankFormat::Gift:
-        GiftFormat::Read(DecodeText(ABytes), ATest, AReport);
+        GiftFormat::Read(BankFormat::DecodeText(ABytes), ATest, AReport);
         break;
     case TBankFormat::Aiken:
-        AikenFormat::Read(DecodeText(ABytes), ATest, AReport);
+        AikenFormat::Read(BankFormat::DecodeText(ABytes), ATest, AReport);
         break;
     case TBankFormat::MoodleXml:
         if (!MoodleXmlFormat::Read(ABytes, ATest, AReport, AError))

@@ -1,49 +1,64 @@
 #include "Data/Banks/BankFormat.h"
 
 #include "Data/Banks/AikenFormat.h"
+#include "Data/Files/TextFile.h"
 
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QStringDecoder>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-QByteArrayView Trimmed(QByteArrayView ABytes)
+// Binary files (pictures, archives) may hold a brace or "A)" by chance; text has no control
+// characters but line breaks, tabs, form feeds and DOS's end-of-file mark.
+bool IsText(QStringView AText)
 {
-    if (ABytes.startsWith("\xEF\xBB\xBF"))
-        ABytes = ABytes.sliced(3);
-    while (!ABytes.isEmpty() && QByteArrayView(" \t\r\n").contains(ABytes.front()))
-        ABytes = ABytes.sliced(1);
-    return ABytes;
-}
-
-// The lines of a text without comments, at most AMax of them.
-QStringList FirstLines(QByteArrayView ABytes, qsizetype AMax)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString text = decoder(ABytes);
-    QStringList lines = text.split(u'\n');
-    if (lines.size() > AMax)
-        lines.resize(AMax);
-    return lines;
+    return std::ranges::none_of(AText, [](QChar AChar) {
+        const char16_t c = AChar.unicode();
+        return c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r' && c != u'\f' && c != u'\v' && c != 0x1a;
+    });
 }
 
 } // namespace
 
+QString BankFormat::DecodeText(QByteArrayView ABytes)
+{
+    if (ABytes.startsWith("\xFF\xFE") || ABytes.startsWith("\xFE\xFF")) {
+        QStringDecoder decoder(ABytes.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE
+                                                             : QStringDecoder::Utf16BE);
+        return decoder(ABytes.sliced(2));
+    }
+    const QByteArrayView bytes = WithoutUtf8Bom(ABytes);
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString text = utf8(bytes);
+    if (!utf8.hasError())
+        return text;
+    QStringDecoder cp1251("windows-1251");
+    return cp1251.isValid() ? cp1251(bytes) : text;
+}
+
 TBankFormat BankFormat::Detect(QByteArrayView ABytes)
 {
-    const QByteArrayView head = Trimmed(ABytes.first(std::min<qsizetype>(ABytes.size(), 64 * 1024)));
-    if (head.startsWith('{'))
+    // The head is cut at a line's end, so no character is split.
+    QByteArrayView head = ABytes.first(std::min<qsizetype>(ABytes.size(), 64 * 1024));
+    if (head.size() < ABytes.size() && head.lastIndexOf('\n') > 0)
+        head = head.first(head.lastIndexOf('\n') + 1);
+    const QString text = DecodeText(head);
+    const QStringView start = QStringView(text).trimmed();
+    if (start.startsWith(u'{'))
         return TBankFormat::Qzt;
-    if (head.startsWith('<'))
+    if (start.startsWith(u'<'))
         return TBankFormat::MoodleXml;
+    if (!IsText(text))
+        return TBankFormat::Unknown;
     bool answerLine = false;
     bool optionLine = false;
     bool braces = false;
-    for (const QString &line : FirstLines(head, 2000)) {
-        const QString trimmed = line.trimmed();
+    for (const QStringView line : QStringView(text).split(u'\n')) {
+        const QString trimmed = line.trimmed().toString();
         if (trimmed.startsWith(u"//"_s))
             continue;
         answerLine = answerLine || AikenFormat::IsAnswerLine(trimmed);

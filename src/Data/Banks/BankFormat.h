@@ -14,6 +14,9 @@ namespace BankFormat {
 
 // From the start of a file's bytes (a few kilobytes are enough); Unknown when nothing fits.
 TBankFormat Detect(QByteArrayView ABytes);
+// A text file's words: UTF-8 (with or without its mark) or UTF-16 by its mark; text that is
+// no UTF-8 is taken as Windows-1251, which Russian teachers' older files are in.
+QString DecodeText(QByteArrayView ABytes);
 // From the extension alone: .qzt, .gift, .xml; Unknown for .txt, which two formats share.
 TBankFormat FromSuffix(const QString &AFileName);
 // From its name on the command line: qzt, gift, aiken, moodle-xml.
