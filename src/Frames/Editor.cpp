@@ -36,6 +36,22 @@
 
 namespace {
 
+// The fields' menus without their own undo and redo, which would keep a second history beside
+// the document's. The items are known by their key: they have no names of their own in every Qt.
+void ExecWithoutOwnHistory(const std::unique_ptr<QMenu> &AMenu, const QPoint &AGlobalPos)
+{
+    const auto keyOf = [](QKeySequence::StandardKey AKey) {
+        return QLatin1Char('\t') + QKeySequence(AKey).toString(QKeySequence::NativeText);
+    };
+    const QList<QAction *> actions = AMenu->actions();
+    for (QAction *action : actions)
+        if (action->text().endsWith(keyOf(QKeySequence::Undo)) || action->text().endsWith(keyOf(QKeySequence::Redo)))
+            AMenu->removeAction(action);
+    while (!AMenu->actions().isEmpty() && AMenu->actions().first()->isSeparator())
+        AMenu->removeAction(AMenu->actions().first());
+    AMenu->exec(AGlobalPos);
+}
+
 constexpr int TopHeight = 209;
 constexpr int ImageBoxWidth = 217;
 constexpr int ImageFrameSide = 169;
@@ -323,6 +339,11 @@ QWidget *TfrEditorFrame::BuildQuestionBox()
     // One history for the document: Ctrl+Z in the field reaches the window's command.
     mmQuestion->setUndoRedoEnabled(false);
     mmQuestion->installEventFilter(this);
+    mmQuestion->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(mmQuestion, &QWidget::customContextMenuRequested, this, [this](const QPoint &APos) {
+        ExecWithoutOwnHistory(std::unique_ptr<QMenu>(mmQuestion->createStandardContextMenu(APos)),
+                              mmQuestion->viewport()->mapToGlobal(APos));
+    });
     QWidget *field = CreateFieldOutline(box, QStringLiteral("rctQuestionField"), mmQuestion);
 
     auto *types = new QWidget(box);
@@ -805,21 +826,9 @@ bool TfrEditorFrame::eventFilter(QObject *AWatched, QEvent *AEvent)
             return true;
         }
     } else if (AEvent->type() == QEvent::ContextMenu && qobject_cast<QLineEdit *>(AWatched)) {
-        // An answer's field shows its menu without its own undo and redo, which would keep a
-        // second history beside the document's.
         auto *edit = static_cast<QLineEdit *>(AWatched);
-        const std::unique_ptr<QMenu> menu(edit->createStandardContextMenu());
-        // Known by their key: the items have no names of their own in every Qt.
-        const auto keyOf = [](QKeySequence::StandardKey AKey) {
-            return QLatin1Char('\t') + QKeySequence(AKey).toString(QKeySequence::NativeText);
-        };
-        const QList<QAction *> actions = menu->actions();
-        for (QAction *action : actions)
-            if (action->text().endsWith(keyOf(QKeySequence::Undo)) || action->text().endsWith(keyOf(QKeySequence::Redo)))
-                menu->removeAction(action);
-        while (!menu->actions().isEmpty() && menu->actions().first()->isSeparator())
-            menu->removeAction(menu->actions().first());
-        menu->exec(static_cast<QContextMenuEvent *>(AEvent)->globalPos());
+        ExecWithoutOwnHistory(std::unique_ptr<QMenu>(edit->createStandardContextMenu()),
+                              static_cast<QContextMenuEvent *>(AEvent)->globalPos());
         return true;
     } else if (AEvent->type() == QEvent::FocusIn) {
         // Working in a row makes it the selected one, so the move buttons act on it.

@@ -195,7 +195,8 @@ private slots:
     void draggedTabSavesNewOrder();
     void plusTabStaysLast();
     void newDocumentStartsFreshHistory();
-    void answerMenuHasNoUndo();
+    void fieldMenuHasNoUndo_data();
+    void fieldMenuHasNoUndo();
 
 private:
     QString Path(const char *AName) const { return FHome.filePath(QLatin1String(AName)); }
@@ -473,10 +474,20 @@ void TestHistory::newDocumentStartsFreshHistory()
     QVERIFY(!Modified(*window));
 }
 
-void TestHistory::answerMenuHasNoUndo()
+void TestHistory::fieldMenuHasNoUndo_data()
 {
+    QTest::addColumn<bool>("question");
+    QTest::newRow("answer") << false;
+    QTest::newRow("question") << true;
+}
+
+void TestHistory::fieldMenuHasNoUndo()
+{
+    QFETCH(bool, question);
     auto window = OpenFixture();
-    auto *edit = Control<QLineEdit>(*Row(*window, 0), "edAnswer");
+    // The question's menu is asked for by its viewport, as a mouse click does.
+    QWidget *target = question ? Control<QPlainTextEdit>(Current(*window), "mmQuestion")->viewport()
+                               : static_cast<QWidget *>(Control<QLineEdit>(*Row(*window, 0), "edAnswer"));
     QStringList items;
     QTimer::singleShot(0, [&items] {
         if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
@@ -485,9 +496,9 @@ void TestHistory::answerMenuHasNoUndo()
             menu->close();
         }
     });
-    const QPoint inside = edit->rect().center();
-    QContextMenuEvent event(QContextMenuEvent::Keyboard, inside, edit->mapToGlobal(inside));
-    QCoreApplication::sendEvent(edit, &event);
+    const QPoint inside = target->rect().center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, inside, target->mapToGlobal(inside));
+    QCoreApplication::sendEvent(target, &event);
     const auto withKey = [&items](QKeySequence::StandardKey AKey) {
         const QString key = QLatin1Char('\t') + QKeySequence(AKey).toString(QKeySequence::NativeText);
         return std::count_if(items.cbegin(), items.cend(),
