@@ -383,6 +383,8 @@ QWidget *TfmMain::CreateTabs()
         FHistory->push(EditCommands::MoveQuestion(tcTabs, AFrom, ATo, true));
     });
     connect(tcTabs, &QTabWidget::currentChanged, this, &TfmMain::UpdateHistoryState);
+    // Moving right depends on the tabs after the current one as well.
+    connect(tcTabs, &TQuestionTabWidget::TabsChanged, this, &TfmMain::UpdateHistoryState);
     connect(tcTabs, &TQuestionTabWidget::ImageClicked, this, &TfmMain::ShowImage);
     connect(tcTabs, &TQuestionTabWidget::CloseRequested, this, &TfmMain::DeleteQuestionWithRequest);
     connect(tcTabs, &TQuestionTabWidget::PlusTabPressed, actAddQuestion, &QAction::trigger);

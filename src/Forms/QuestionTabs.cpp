@@ -220,3 +220,15 @@ void TQuestionTabWidget::ClearToOneQuestion()
     if (TfrEditorFrame *first = Frame(0))
         first->ClearAll();
 }
+
+void TQuestionTabWidget::tabInserted(int AIndex)
+{
+    QTabWidget::tabInserted(AIndex);
+    emit TabsChanged();
+}
+
+void TQuestionTabWidget::tabRemoved(int AIndex)
+{
+    QTabWidget::tabRemoved(AIndex);
+    emit TabsChanged();
+}

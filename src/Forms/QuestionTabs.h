@@ -65,6 +65,11 @@ signals:
     void PlusTabPressed();
     void QuestionTabMenuRequested(int AIndex, const QPoint &AGlobalPos);
     void QuestionMoved(int AFrom, int ATo); // dragged by the user, already in place
+    void TabsChanged();                      // a tab came or went
+
+protected:
+    void tabInserted(int AIndex) override;
+    void tabRemoved(int AIndex) override;
 
 private:
     TfrEditorFrame *CreateQuestionTab(int APosition, const QString &ACaption);

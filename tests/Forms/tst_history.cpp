@@ -194,6 +194,7 @@ private slots:
     void deletedPictureQuestionComesBack();
     void draggedTabSavesNewOrder();
     void plusTabStaysLast();
+    void movesFollowOpenedTabs();
     void newDocumentStartsFreshHistory();
     void fieldMenuHasNoUndo_data();
     void fieldMenuHasNoUndo();
@@ -459,6 +460,16 @@ void TestHistory::plusTabStaysLast()
     Tabs(*window)->setCurrentIndex(2);
     QVERIFY(!Action(*window, "actMoveRight")->isEnabled());
     QVERIFY(Action(*window, "actMoveLeft")->isEnabled());
+}
+
+void TestHistory::movesFollowOpenedTabs()
+{
+    // The first tab is current before the others come: moving right needs them counted.
+    auto window = ShowWindow();
+    window->OpenTest(Path("fixture.qzt"));
+    QCOMPARE(Tabs(*window)->currentIndex(), 0);
+    QVERIFY(!Action(*window, "actMoveLeft")->isEnabled());
+    QVERIFY(Action(*window, "actMoveRight")->isEnabled());
 }
 
 void TestHistory::newDocumentStartsFreshHistory()
