@@ -1,6 +1,7 @@
 #include "Data/Files/DataError.h"
 #include "Data/Files/TextFile.h"
 #include "Data/Model/Testing.h"
+#include "Data/Pictures/PngCheck.h"
 #include "TestFiles.h"
 #include "TestImages.h"
 
@@ -103,6 +104,85 @@ QByteArray IdatData(const QByteArray &APng)
     return APng.mid(at + 8, qFromBigEndian<quint32>(APng.constData() + at));
 }
 
+// A PNG whose pixel data comes in the given IDAT chunks.
+QByteArray PngWithIdats(quint32 AWidth, quint32 AHeight, int ABitDepth, int AColorType,
+                        const QList<QByteArray> &AChunks)
+{
+    const QByteArray one = HandmadePng(AWidth, AHeight, ABitDepth, AColorType, {});
+    const qsizetype at = ChunkAt(one, "IDAT");
+    QByteArray png = one.left(at);
+    for (const QByteArray &chunk : AChunks)
+        png += Chunk("IDAT", chunk);
+    return png + Chunk("IEND", {});
+}
+
+// AData in pieces of ASize bytes.
+QList<QByteArray> Pieces(const QByteArray &AData, qsizetype ASize)
+{
+    QList<QByteArray> pieces;
+    for (qsizetype at = 0; at < AData.size(); at += ASize)
+        pieces << AData.mid(at, ASize);
+    return pieces;
+}
+
+// A raw deflate stream in a zlib wrapper with the header bytes given and the right checksum
+// of AOutput.
+QByteArray Wrapped(quint8 ACmf, quint8 AFlg, const QByteArray &ADeflate, const QByteArray &AOutput)
+{
+    const auto adler = static_cast<quint32>(
+        adler32(adler32(0, nullptr, 0), reinterpret_cast<const Bytef *>(AOutput.constData()),
+                static_cast<uInt>(AOutput.size())));
+    return QByteArray(1, char(ACmf)) + char(AFlg) + ADeflate + Be32(adler);
+}
+
+QByteArray RawDeflate(const QByteArray &AData, int ALevel)
+{
+    z_stream stream{};
+    deflateInit2(&stream, ALevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+    QByteArray out(static_cast<qsizetype>(deflateBound(&stream, static_cast<uLong>(AData.size()))), '\0');
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(AData.constData()));
+    stream.avail_in = static_cast<uInt>(AData.size());
+    stream.next_out = reinterpret_cast<Bytef *>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    deflate(&stream, Z_FINISH);
+    out.resize(static_cast<qsizetype>(stream.total_out));
+    deflateEnd(&stream);
+    return out;
+}
+
+// A fixed-code deflate block by hand: the byte 0, then three bytes copied from ADistance back.
+QByteArray ZeroThenCopy(int ADistance)
+{
+    QByteArray out;
+    quint32 bits = 0;
+    int count = 0;
+    const auto put = [&](quint32 AValue, int ABits, bool AHuffman) {
+        for (int i = 0; i < ABits; ++i) {
+            const int shift = AHuffman ? ABits - 1 - i : i; // codes go most significant bit first
+            bits |= ((AValue >> shift) & 1u) << count;
+            if (++count == 8) {
+                out += static_cast<char>(bits);
+                bits = 0;
+                count = 0;
+            }
+        }
+    };
+    put(1, 1, false);    // the last block
+    put(1, 2, false);    // fixed codes
+    put(0x30, 8, true);  // literal 0
+    put(0x01, 7, true);  // length 3
+    if (ADistance == 1) {
+        put(0, 5, true); // distance 1
+    } else {
+        put(4, 5, true); // distances 5 and 6
+        put(ADistance - 5, 1, false);
+    }
+    put(0, 7, true);     // end of block
+    if (count > 0)
+        out += static_cast<char>(bits);
+    return out;
+}
+
 QByteArray Document(const QByteArray &APicture)
 {
     return QByteArray("\xEF\xBB\xBF{\"title\":\"\",\"test\":[{\"qst\":\"q\",\"image\":\"") +
@@ -128,6 +208,8 @@ private slots:
     void samePixelsAsBefore();
     void refusedPictures_data();
     void refusedPictures();
+    void checkJudgesAsZlib_data();
+    void checkJudgesAsZlib();
     void firstDecodeFromManyThreads();
     void copiesShareThePicture();
 };
@@ -262,3 +344,57 @@ void TestStoredPicture::copiesShareThePicture()
 
 QTEST_GUILESS_MAIN(TestStoredPicture)
 #include "tst_storedpicture.moc"
+
+void TestStoredPicture::checkJudgesAsZlib_data()
+{
+    QTest::addColumn<QByteArray>("picture");
+    QTest::addColumn<bool>("accepted");
+
+    const QByteArray photo = Encode(Sample(400, 300), "png");
+    QCOMPARE(quint8(IdatData(photo).at(0)), quint8(0x78)); // the full window: the fast path
+    QTest::newRow("photo") << photo << true;
+    const QByteArray tiny = Encode(Sample(3, 2), "png");
+    QVERIFY(quint8(IdatData(tiny).at(0)) < 0x78); // a small window: zlib judges
+    QTest::newRow("small window") << tiny << true;
+
+    // 20 x 10 grey, each row its filter byte and 20 pixels.
+    QByteArray rows;
+    for (int y = 0; y < 10; ++y)
+        rows += char(y % 5) + QByteArray(20, char('a' + y));
+    const QByteArray deflated = RawDeflate(rows, Z_BEST_COMPRESSION);
+    const QByteArray stream = Wrapped(0x78, 0xDA, deflated, rows);
+    const auto grey = [](const QList<QByteArray> &AChunks) { return PngWithIdats(20, 10, 8, 0, AChunks); };
+    QTest::newRow("one chunk") << grey({stream}) << true;
+    QTest::newRow("a byte a chunk") << grey(Pieces(stream, 1)) << true;
+    QTest::newRow("lone header byte") << grey({stream.left(1), stream.mid(1)}) << true;
+    QTest::newRow("empty chunks between") << grey({{}, stream.left(7), {}, stream.mid(7), {}}) << true;
+    QTest::newRow("stored, not compressed")
+        << grey({Wrapped(0x78, 0x01, RawDeflate(rows, Z_NO_COMPRESSION), rows)}) << true;
+    QByteArray badSum = stream;
+    badSum[badSum.size() - 1] = char(badSum.back() ^ 1);
+    QTest::newRow("wrong checksum of the pixels") << grey(Pieces(badSum, 9)) << false;
+    QTest::newRow("checksum missing") << grey({stream.chopped(4)}) << false;
+    QTest::newRow("data after the stream") << grey({stream + '\0'}) << false;
+    QTest::newRow("data after the stream, next chunk") << grey({stream, QByteArray(1, '\0')}) << false;
+    QTest::newRow("preset dictionary") << grey({Wrapped(0x78, 0xBB, deflated, rows)}) << false;
+    QTest::newRow("window over 32 KiB") << grey({Wrapped(0x88, 0x1C, deflated, rows)}) << false;
+    QTest::newRow("header check bits wrong") << grey({Wrapped(0x78, 0xDB, deflated, rows)}) << false;
+    QTest::newRow("not deflate") << grey({Wrapped(0x79, 0x18, deflated, rows)}) << false;
+    QTest::newRow("too many rows") << grey({Wrapped(0x78, 0xDA, RawDeflate(rows + rows, 9), rows + rows)}) << false;
+
+    // 3 x 1 grey: four bytes, a copy within the output and one from before its start.
+    const QByteArray four(4, '\0');
+    QTest::newRow("copy within the output") << PngWithIdats(3, 1, 8, 0, {Wrapped(0x78, 0x01, ZeroThenCopy(1), four)})
+                                            << true;
+    QTest::newRow("copy from before the start")
+        << PngWithIdats(3, 1, 8, 0, {Wrapped(0x78, 0x01, ZeroThenCopy(5), four)}) << false;
+}
+
+// The fast inflate must accept and refuse exactly what zlib does.
+void TestStoredPicture::checkJudgesAsZlib()
+{
+    QFETCH(QByteArray, picture);
+    QFETCH(bool, accepted);
+    QCOMPARE(PngCheck::Verify(picture, PngCheck::TInflate::Zlib), accepted);
+    QCOMPARE(PngCheck::Verify(picture), accepted);
+}

@@ -2,8 +2,12 @@
 
 #include "Data/Pictures/Picture.h"
 
-#include <array>
+#include <isa-l/crc.h>
+#include <isa-l/igzip_lib.h>
 #include <zlib.h>
+
+#include <array>
+#include <memory>
 
 namespace PngCheck {
 namespace {
@@ -174,56 +178,136 @@ private:
     qint64 FLeftInRow = 0;
 };
 
-// The compressed pixel data, fed chunk by chunk, inflated into a scratch buffer.
+// zlib's rules for a stream's two header bytes: deflate, a window of at most 32 KiB, the check
+// bits, no preset dictionary.
+bool ZlibHeaderValid(quint8 ACmf, quint8 AFlg)
+{
+    return (ACmf & 0x0F) == 8 && (ACmf >> 4) <= 7 && (ACmf * 256 + AFlg) % 31 == 0 && (AFlg & 0x20) == 0;
+}
+
+// The compressed pixel data, fed chunk by chunk, inflated into a scratch buffer. ISA-L takes a
+// stream whose header names the full 32 KiB window, where it refuses what zlib refuses; a
+// smaller window (small pictures) or a bad header goes to zlib, which checks the distances
+// against the window the header names.
 class TInflater
 {
 public:
-    explicit TInflater(const THeader &AHeader) : FRows(AHeader)
+    TInflater(const THeader &AHeader, TInflate AInflate) : FRows(AHeader), FAllowFast(AInflate == TInflate::Fast) {}
+    ~TInflater()
     {
-        // Window size 0: the one the stream's header names, as the reader's library takes it.
-        FOk = inflateInit2(&FStream, 0) == Z_OK;
+        if (FZlibStarted)
+            inflateEnd(&FZlib);
     }
-    ~TInflater() { inflateEnd(&FStream); }
     TInflater(const TInflater &) = delete;
     TInflater &operator=(const TInflater &) = delete;
 
     bool Feed(const uchar *AData, quint32 ALength)
     {
-        if (!FOk)
+        if (FEngine == TEngine::Undecided) {
+            if (!Decide(AData, ALength))
+                return false;
+            if (FEngine == TEngine::Undecided)
+                return true; // a lone first byte of the stream: the next chunk brings the rest
+        }
+        if (FEngine == TEngine::Failed)
             return false;
         if (FEnded)
-            return FOk = ALength == 0; // data after the stream's end is no file we write
-        FStream.next_in = const_cast<Bytef *>(AData);
-        FStream.avail_in = ALength;
-        // A full scratch buffer may leave output inside zlib even when all input is taken.
-        do {
-            FStream.next_out = FScratch.data();
-            FStream.avail_out = static_cast<uInt>(FScratch.size());
-            const int result = inflate(&FStream, Z_NO_FLUSH);
-            const qint64 produced = qint64(FScratch.size()) - FStream.avail_out;
-            if (result == Z_BUF_ERROR && produced == 0 && FStream.avail_in == 0)
-                break; // waits for the next chunk
-            if (result != Z_OK && result != Z_STREAM_END)
-                return FOk = false;
-            if (FProduced + produced > FRows.Total() || !FRows.Consume(FScratch.data(), produced))
-                return FOk = false;
-            FProduced += produced;
-            FEnded = result == Z_STREAM_END;
-        } while (!FEnded && (FStream.avail_in > 0 || FStream.avail_out == 0));
-        if (FEnded && FStream.avail_in > 0)
-            return FOk = false;
+            return Fail(ALength == 0); // data after the stream's end is no file we write
+        return FEngine == TEngine::Fast ? FeedFast(AData, ALength) : FeedZlib(AData, ALength);
+    }
+
+    bool Complete() const { return FEngine != TEngine::Failed && FEnded && FProduced == FRows.Total(); }
+
+private:
+    enum class TEngine { Undecided, Fast, Zlib, Failed };
+
+    bool Fail(bool AOk = false)
+    {
+        if (!AOk)
+            FEngine = TEngine::Failed;
+        return AOk;
+    }
+
+    // The engine is chosen once the stream's two header bytes are known, which an encoder may
+    // put into separate chunks; a first byte that came alone is fed before this chunk.
+    bool Decide(const uchar *AData, quint32 ALength)
+    {
+        const bool earlierByte = FHeaderSeen == 1;
+        for (quint32 i = 0; i < ALength && FHeaderSeen < 2; ++i)
+            FHeaderBytes[FHeaderSeen++] = AData[i];
+        if (FHeaderSeen < 2)
+            return true;
+        const bool fullWindow = (FHeaderBytes[0] >> 4) == 7;
+        if (FAllowFast && fullWindow && ZlibHeaderValid(FHeaderBytes[0], FHeaderBytes[1])) {
+            FFast = std::make_unique<inflate_state>();
+            isal_inflate_init(FFast.get());
+            FFast->crc_flag = ISAL_ZLIB;
+            FEngine = TEngine::Fast;
+            return !earlierByte || FeedFast(FHeaderBytes.data(), 1);
+        }
+        // Window size 0: the one the stream's header names, as the reader's library takes it.
+        if (inflateInit2(&FZlib, 0) != Z_OK)
+            return Fail();
+        FZlibStarted = true;
+        FEngine = TEngine::Zlib;
+        return !earlierByte || FeedZlib(FHeaderBytes.data(), 1);
+    }
+
+    bool Take(qint64 AProduced)
+    {
+        if (FProduced + AProduced > FRows.Total() || !FRows.Consume(FScratch.data(), AProduced))
+            return Fail();
+        FProduced += AProduced;
         return true;
     }
 
-    bool Complete() const { return FOk && FEnded && FProduced == FRows.Total(); }
+    bool FeedFast(const uchar *AData, quint32 ALength)
+    {
+        inflate_state &state = *FFast;
+        state.next_in = const_cast<uint8_t *>(AData);
+        state.avail_in = ALength;
+        do {
+            state.next_out = FScratch.data();
+            state.avail_out = static_cast<uint32_t>(FScratch.size());
+            const int result = isal_inflate(&state);
+            if (result != ISAL_DECOMP_OK || !Take(qint64(FScratch.size()) - state.avail_out))
+                return Fail();
+            FEnded = state.block_state == ISAL_BLOCK_FINISH;
+        } while (!FEnded && (state.avail_in > 0 || state.avail_out == 0));
+        // ISA-L reads ahead: whole bytes it holds past the stream's end are data after it.
+        return Fail(!FEnded || (state.avail_in == 0 && state.read_in_length < 8));
+    }
 
-private:
+    bool FeedZlib(const uchar *AData, quint32 ALength)
+    {
+        FZlib.next_in = const_cast<Bytef *>(AData);
+        FZlib.avail_in = ALength;
+        // A full scratch buffer may leave output inside zlib even when all input is taken.
+        do {
+            FZlib.next_out = FScratch.data();
+            FZlib.avail_out = static_cast<uInt>(FScratch.size());
+            const int result = inflate(&FZlib, Z_NO_FLUSH);
+            const qint64 produced = qint64(FScratch.size()) - FZlib.avail_out;
+            if (result == Z_BUF_ERROR && produced == 0 && FZlib.avail_in == 0)
+                break; // waits for the next chunk
+            if ((result != Z_OK && result != Z_STREAM_END) || !Take(produced))
+                return Fail();
+            FEnded = result == Z_STREAM_END;
+        } while (!FEnded && (FZlib.avail_in > 0 || FZlib.avail_out == 0));
+        return Fail(!FEnded || FZlib.avail_in == 0);
+    }
+
     TRows FRows;
-    z_stream FStream{};
+    bool FAllowFast;
+    TEngine FEngine = TEngine::Undecided;
+    std::array<uchar, 2> FHeaderBytes{};
+    int FHeaderSeen = 0;
+    std::unique_ptr<inflate_state> FFast; // large: kept off the stack
+    z_stream FZlib{};
+    bool FZlibStarted = false;
     std::array<uchar, ScratchSize> FScratch{};
     qint64 FProduced = 0;
     bool FEnded = false;
-    bool FOk = false;
 };
 
 } // namespace
@@ -248,6 +332,11 @@ std::optional<QSize> HeaderSize(QByteArrayView ABytes)
 
 bool Verify(QByteArrayView ABytes)
 {
+    return Verify(ABytes, TInflate::Fast);
+}
+
+bool Verify(QByteArrayView ABytes, TInflate AInflate)
+{
     if (!HasSignature(ABytes))
         return false;
     const auto *data = reinterpret_cast<const uchar *>(ABytes.data());
@@ -269,7 +358,7 @@ bool Verify(QByteArrayView ABytes)
             if (!IsLetter(data[pos + i]))
                 return false;
         }
-        if (crc32(0, data + pos + 4, length + 4) != Be32(body + length))
+        if (crc32_gzip_refl(0, data + pos + 4, length + 4) != Be32(body + length))
             return false;
         pos += 12 + qsizetype(length);
 
@@ -279,7 +368,7 @@ bool Verify(QByteArrayView ABytes)
             header = ParseHeader(body);
             if (!header || !FitsLimit(*header))
                 return false;
-            inflater.emplace(*header);
+            inflater.emplace(*header, AInflate);
             continue;
         }
         if (type == IDAT) {

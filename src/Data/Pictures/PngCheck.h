@@ -21,4 +21,9 @@ std::optional<QSize> HeaderSize(QByteArrayView ABytes);
 // and the caller decodes it to find out. Thread-safe.
 bool Verify(QByteArrayView ABytes);
 
+// Which library inflates the pixel data: the fast one where it judges streams as zlib does,
+// or zlib alone, the reference the fast one is held against.
+enum class TInflate { Fast, Zlib };
+bool Verify(QByteArrayView ABytes, TInflate AInflate);
+
 } // namespace PngCheck
