@@ -38,9 +38,9 @@ constexpr int QuestionCount = 200;
 constexpr int PictureCount = 50;
 constexpr int PictureWidth = 1600;
 constexpr int PictureHeight = 1200;
-constexpr qint64 FirstQuestionTargetMs = 2000;
+constexpr qint64 FirstQuestionTargetMs = 1000;
 constexpr qint64 SwitchTargetMs = 150;
-constexpr double PeakTargetFileSizes = 2.0;
+constexpr double PeakTargetFileSizes = 1.5;
 
 // Smooth shapes with fine grain, so PNG compresses it about as badly as a photograph.
 QImage MakePhoto(int ASeed)

@@ -1,5 +1,6 @@
 #include "Data/Document/Base64Lines.h"
 #include "Data/Files/DataError.h"
+#include "Data/Files/JsonWriter.h"
 #include "Data/Files/TimeStamps.h"
 #include "Data/Model/Testing.h"
 #include "Data/Pictures/PngCodec.h"
@@ -398,6 +399,21 @@ void TestDocument::base64Text()
         Base64Lines::DecodeLenient(QString::fromLatin1(bytes.toBase64(QByteArray::OmitTrailingEquals))),
         bytes);
     QCOMPARE(Base64Lines::DecodeLenient(QStringLiteral("\u0410*") + text + QStringLiteral("!\r\n")), bytes);
+
+    // The same texts as they stand in a document, escapes and all, read from the raw bytes.
+    QByteArray letterEscapes; // every seventh character as \u00XX, every slash as \/
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char c = text[i].toLatin1();
+        letterEscapes += c == '/' ? QByteArray("\\/")
+                         : i % 7 == 3 ? QByteArray("\\u00") + QByteArray::number(uchar(c), 16).rightJustified(2, '0')
+                                      : QByteArray(1, c);
+    }
+    QCOMPARE(Base64Lines::DecodeJson(letterEscapes), bytes);
+    for (const QString &variant : {text, Scattered(bytes), QStringLiteral("\u0410*") + text + QStringLiteral("!\r\n")}) {
+        QString json;
+        TJsonWriter::AppendString(json, variant, TJsonEscape::Document);
+        QCOMPARE(Base64Lines::DecodeJson(json.mid(1, json.size() - 2).toLatin1()), bytes);
+    }
 }
 
 // Documents written by any JSON producer read and write back as the defined bytes.

@@ -21,6 +21,19 @@ const std::array<qint8, 128> &DecodeTable()
     return table;
 }
 
+// Every byte's value in the alphabet, or 0x80 for a byte that is none of it (escapes included).
+const std::array<quint8, 256> &QuadTable()
+{
+    static const std::array<quint8, 256> table = [] {
+        std::array<quint8, 256> t;
+        t.fill(0x80);
+        for (int i = 0; i < 64; ++i)
+            t[static_cast<size_t>(Alphabet[i])] = static_cast<quint8>(i);
+        return t;
+    }();
+    return table;
+}
+
 } // namespace
 
 namespace Base64Lines {
@@ -161,9 +174,27 @@ QByteArray DecodeJson(QByteArrayView ARaw)
     char *out = bytes.data();
     const char *in = ARaw.data();
     const char *const end = in + ARaw.size();
+    const std::array<quint8, 256> &quads = QuadTable();
     quint32 bits = 0;
     int bitCount = 0;
     while (in < end) {
+        // The bulk: whole groups of four letters, three bytes each, between the line breaks.
+        if (bitCount == 0) {
+            while (end - in >= 4) {
+                const auto *q = reinterpret_cast<const uchar *>(in);
+                const quint32 a = quads[q[0]], b = quads[q[1]], c = quads[q[2]], d = quads[q[3]];
+                if ((a | b | c | d) & 0x80)
+                    break;
+                const quint32 group = a << 18 | b << 12 | c << 6 | d;
+                out[0] = static_cast<char>(group >> 16);
+                out[1] = static_cast<char>(group >> 8);
+                out[2] = static_cast<char>(group);
+                out += 3;
+                in += 4;
+            }
+            if (in == end)
+                break;
+        }
         auto c = static_cast<uchar>(*in++);
         if (c == '\\' && in < end) {
             const char escape = *in++;
