@@ -1,4 +1,5 @@
 #include "Data/Document/Base64Lines.h"
+#include "Data/Document/PictureScan.h"
 #include "Data/Files/DataError.h"
 #include "Data/Files/JsonWriter.h"
 #include "Data/Files/TimeStamps.h"
@@ -194,6 +195,8 @@ class TestDocument : public QObject
 
 private slots:
     void initTestCase();
+    void pictureTextTakenOutOnlyWhenPlain_data();
+    void pictureTextTakenOutOnlyWhenPlain();
 
     void newTestInUtc();
     void fullDocumentGolden();
@@ -952,3 +955,30 @@ void TestDocument::resource()
 
 QTEST_GUILESS_MAIN(TestDocument)
 #include "tst_document.moc"
+
+void TestDocument::pictureTextTakenOutOnlyWhenPlain_data()
+{
+    QTest::addColumn<QByteArray>("insert");
+    QTest::addColumn<int>("at");
+    QTest::addColumn<bool>("taken");
+    // Every offset within two words, so that each lands on every byte of the word-wise scan.
+    for (int at = 0; at < 17; ++at) {
+        QTest::addRow("letter escape at %d", at) << QByteArray("\\u0041") << at << true;
+        QTest::addRow("line break escape at %d", at) << QByteArray("\\r\\n") << at << true;
+        QTest::addRow("non-ASCII at %d", at) << QByteArray("\xC3\xA9") << at << false;
+        QTest::addRow("unknown escape at %d", at) << QByteArray("\\x") << at << false;
+        QTest::addRow("surrogate escape at %d", at) << QByteArray("\\ud800") << at << false;
+    }
+}
+
+// Only a text the parser would read the same whatever stands around it leaves the parser's way.
+void TestDocument::pictureTextTakenOutOnlyWhenPlain()
+{
+    QFETCH(QByteArray, insert);
+    QFETCH(int, at);
+    QFETCH(bool, taken);
+    QByteArray text = QByteArray("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJ");
+    text.insert(at, insert);
+    const QByteArray document = "{\"test\":[{\"qst\":\"q\",\"image\":\"" + text + "\",\"answers\":[]}]}";
+    QCOMPARE(PictureScan::Scan(document).Pictures.size(), taken ? 1 : 0);
+}

@@ -1,5 +1,7 @@
 #include "Data/Document/PictureScan.h"
 
+#include <cstring>
+
 namespace PictureScan {
 namespace {
 
@@ -38,11 +40,28 @@ int UnicodeEscape(QByteArrayView AText)
     return code;
 }
 
+// Whether the eight bytes at AData hold no NUL, no backslash and nothing beyond ASCII.
+bool OrdinaryWord(const char *AData)
+{
+    constexpr quint64 ones = 0x0101010101010101ull;
+    constexpr quint64 highs = 0x8080808080808080ull;
+    quint64 word;
+    std::memcpy(&word, AData, sizeof word);
+    const auto hasZero = [](quint64 AWord) { return (AWord - ones) & ~AWord & highs; };
+    return (word & highs) == 0 && !hasZero(word) && !hasZero(word ^ (ones * '\\'));
+}
+
 // Whether the parser reads the raw string text ARaw into the same value whatever the
 // surroundings: ASCII without NUL, every escape a valid one, no surrogate halves.
 bool Plain(QByteArrayView ARaw)
 {
     for (qsizetype i = 0; i < ARaw.size(); ++i) {
+        // Eight bytes at a time while none is NUL, a backslash or beyond ASCII: a picture's
+        // Base64 is nearly all such runs.
+        while (ARaw.size() - i >= 8 && OrdinaryWord(ARaw.data() + i))
+            i += 8;
+        if (i == ARaw.size())
+            break;
         const auto c = static_cast<uchar>(ARaw[i]);
         if (c == 0 || c >= 0x80)
             return false;
