@@ -118,8 +118,8 @@ QImage Noise(int AWidth, int AHeight)
 // A question with APng as its picture, in the test file's text form.
 QString PictureQuestion(const QString &AText, const QByteArray &APng, const QStringList &AAnswers)
 {
-    return u"{\"qst\":\"%1\",\"image\":\"%2\",\"answers\":%3}"_s.arg(AText, QString::fromLatin1(APng.toBase64()),
-                                                                        Answers(AAnswers));
+    return u"{\"qst\":\"%1\",\"image\":\"%2\",\"answers\":%3}"_s.arg(
+        AText, QString::fromLatin1(APng.toBase64()), Answers(AAnswers));
 }
 
 // The letters of the right answers of each question of a questions document, by number, found
@@ -479,8 +479,9 @@ void TestTestHtml::streamedDocumentIsTheString_data()
     QTest::addColumn<bool>("zoom");
     QTest::addColumn<bool>("withTable");
 
-    const QString cyrillic = Question(u"Сколько будет дважды два?"_s, {u"три"_s, u"+четыре"_s}) + u',' +
-                             Question(u"Ёж — это…"_s, {u"+зверь"_s, u"+ёжик"_s, u"птица"_s}, TAnswersType::Multi);
+    const QString cyrillic =
+        Question(u"Сколько будет дважды два?"_s, {u"три"_s, u"+четыре"_s}) + u',' +
+        Question(u"Ёж — это…"_s, {u"+зверь"_s, u"+ёжик"_s, u"птица"_s}, TAnswersType::Multi);
     const QString special = Question(u"1 < 2 & 3 > 2? \\\"кавычки\\\" и 'апострофы' <i>курсив</i>"_s,
                                      {u"+&amp; &lt;"_s, u"a<b"_s});
     // Each lone half of a pair becomes '?' in toUtf8; a piece of the stream must not change that.
@@ -528,7 +529,8 @@ void TestTestHtml::streamedDocumentIsTheString()
     });
     QCOMPARE(streamed, html.toUtf8());
 
-    const QJsonArray stored = QJsonDocument::fromJson(test->ToString().toUtf8()).object()[u"test"_s].toArray();
+    const QJsonArray stored =
+        QJsonDocument::fromJson(test->ToString().toUtf8()).object()[u"test"_s].toArray();
     qsizetype pictureChars = 0;
     for (const QJsonValue &question : stored) {
         const QString picture = question[u"image"_s].toString();
@@ -565,7 +567,8 @@ void TestTestHtml::writeFailingMidwayLeavesTheOldFile()
     QVERIFY(::setrlimit(RLIMIT_FSIZE, &limited) == 0);
     QString failedFile;
     QString reason;
-    const bool written = ExportTestHtml(*test, QString(), TAnswersTable::None, fileName, &failedFile, &reason);
+    const bool written =
+        ExportTestHtml(*test, QString(), TAnswersTable::None, fileName, &failedFile, &reason);
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, handler);
 

@@ -200,7 +200,8 @@ void WriteTable(TPageWriter &AOut, const TTest &ATest)
 
 // ---- documents --------------------------------------------------------------------------------
 
-void WriteTestPage(TPageWriter &AOut, const TTest &ATest, const QString &AHeader, const TestHtml::TOptions &AOptions)
+void WriteTestPage(TPageWriter &AOut, const TTest &ATest, const QString &AHeader,
+                   const TestHtml::TOptions &AOptions)
 {
     WriteStyle(AOut, AOptions.Zoom, AOptions.WithTable);
     WriteHeader(AOut, AHeader);
@@ -212,7 +213,8 @@ void WriteTestPage(TPageWriter &AOut, const TTest &ATest, const QString &AHeader
     AOut.Write(u"</body></html>");
 }
 
-void WriteAnswersTable(TPageWriter &AOut, const TTest &ATest, const QString &AHeader, TestHtml::TTableForm AForm)
+void WriteAnswersTable(TPageWriter &AOut, const TTest &ATest, const QString &AHeader,
+                       TestHtml::TTableForm AForm)
 {
     const bool page = AForm == TestHtml::TTableForm::Page;
     if (page) {
@@ -251,7 +253,8 @@ QString GetTestHtml(const TTest &ATest, const QString &AHeader, const TOptions &
     return PageString([&](TPageWriter &AOut) { WriteTestPage(AOut, ATest, AHeader, AOptions); });
 }
 
-void WriteTestHtml(const TTest &ATest, const QString &AHeader, const TOptions &AOptions, const TByteSink &AWrite)
+void WriteTestHtml(const TTest &ATest, const QString &AHeader, const TOptions &AOptions,
+                   const TByteSink &AWrite)
 {
     WritePageBytes(AWrite, [&](TPageWriter &AOut) { WriteTestPage(AOut, ATest, AHeader, AOptions); });
 }
@@ -339,7 +342,9 @@ bool ExportTestHtml(const TTest &ATest, const QString &AHeader, TAnswersTable AT
         return writeFile(AFileName, questions) || fail(AFileName);
 
     const QString answersFile = AnswersFileName(AFileName);
-    const TPage answers = [&](TPageWriter &AOut) { WriteAnswersTable(AOut, ATest, AHeader, TTableForm::Page); };
+    const TPage answers = [&](TPageWriter &AOut) {
+        WriteAnswersTable(AOut, ATest, AHeader, TTableForm::Page);
+    };
     // The questions wait in their temporary file until the answers file is in place; leaving
     // the write by an exception drops that temporary file.
     struct TAnswersFailed

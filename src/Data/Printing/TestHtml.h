@@ -36,7 +36,8 @@ QString GetTestHtml(const TTest &ATest, const QString &AHeader, const TOptions &
 // The same document as UTF-8, the bytes of GetTestHtml(...).toUtf8(), handed to AWrite in pieces
 // while it is made: a picture is encoded a piece at a time and the whole page is never held, so
 // a file of photos costs a few mebibytes. AWrite is called on a thread of its own.
-void WriteTestHtml(const TTest &ATest, const QString &AHeader, const TOptions &AOptions, const TByteSink &AWrite);
+void WriteTestHtml(const TTest &ATest, const QString &AHeader, const TOptions &AOptions,
+                   const TByteSink &AWrite);
 
 // The table of right answers, two questions per row: a fragment for the questions document, or a
 // page of its own headed by AHeader.
