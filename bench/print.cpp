@@ -11,6 +11,8 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -44,6 +46,31 @@ qsizetype Render(const TTest &ATest, int AKeystroke)
     return TestHtml::GetTestHtml(ATest, header, {.Zoom = true, .WithTable = true}).size();
 }
 
+// Resident memory in MiB (Linux; 0 elsewhere): the peak since the last reset, or the current.
+double StatusMiB(const char *AField)
+{
+    QFile status(u"/proc/self/status"_s);
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(AField))
+            return line.mid(qstrlen(AField)).trimmed().split(' ').first().toDouble() / 1024;
+    }
+    return 0;
+}
+
+// The peak resident memory AWork takes beyond what was resident before it, in MiB.
+double ExtraMiB(const std::function<void()> &AWork)
+{
+    QFile clear(u"/proc/self/clear_refs"_s);
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+    clear.close();
+    const double before = StatusMiB("VmRSS:");
+    AWork();
+    return StatusMiB("VmHWM:") - before;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -63,6 +90,17 @@ int main(int argc, char **argv)
     opened.LoadFromFile(path);
     TTest plain;
     FillBigTest(plain, false);
+
+    // Export writes the opened test's file as the dialog and examora-cli export do: the figure is
+    // taken before any render, so nothing rendered earlier is still resident.
+    const QString exported = dir.filePath(u"big.html"_s);
+    const auto exportHtml = [&] {
+        TestHtml::ExportTestHtml(opened, u"Большой тест"_s, TestHtml::TAnswersTable::File, exported);
+    };
+    const double exportExtra = ExtraMiB(exportHtml);
+    Measure("export to HTML of the photo test (with the answers file)", 3, exportHtml);
+    std::printf("export to HTML of the photo test: extra memory %.0f MiB, file %.1f MiB\n", exportExtra,
+                static_cast<double>(QFileInfo(exported).size()) / (1024 * 1024));
 
     int keystroke = 0;
     qsizetype size = 0;

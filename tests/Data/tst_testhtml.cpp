@@ -1,3 +1,4 @@
+#include "Data/Files/TextFile.h"
 #include "Data/Model/SharedRandom.h"
 #include "Data/Model/Testing.h"
 #include "Data/Printing/TestHtml.h"
@@ -14,6 +15,11 @@
 #include <QTest>
 #include <algorithm>
 #include <map>
+
+#ifdef Q_OS_LINUX
+#include <csignal>
+#include <sys/resource.h>
+#endif
 
 using namespace Qt::StringLiterals;
 using namespace TestHtml;
@@ -96,6 +102,26 @@ QImage Gradient(int AWidth, int AHeight)
     return image;
 }
 
+// Pixels that PNG cannot shrink much: a picture whose text takes several pieces of a stream.
+QImage Noise(int AWidth, int AHeight)
+{
+    QImage image(AWidth, AHeight, QImage::Format_RGB32);
+    quint32 state = 12345;
+    for (int y = 0; y < AHeight; ++y)
+        for (int x = 0; x < AWidth; ++x) {
+            state = state * 1664525u + 1013904223u;
+            image.setPixel(x, y, state >> 8);
+        }
+    return image;
+}
+
+// A question with APng as its picture, in the test file's text form.
+QString PictureQuestion(const QString &AText, const QByteArray &APng, const QStringList &AAnswers)
+{
+    return u"{\"qst\":\"%1\",\"image\":\"%2\",\"answers\":%3}"_s.arg(
+        AText, QString::fromLatin1(APng.toBase64()), Answers(AAnswers));
+}
+
 // The letters of the right answers of each question of a questions document, by number, found
 // through the answer texts: the tests below give right answers texts that begin with '+'.
 std::map<int, QString> RightLettersInQuestions(const QString &AHtml)
@@ -148,6 +174,9 @@ private slots:
     void answersFileName();
     void exportWritesBothFiles();
     void failedAnswersFileLeavesBothAlone();
+    void streamedDocumentIsTheString_data();
+    void streamedDocumentIsTheString();
+    void writeFailingMidwayLeavesTheOldFile();
 };
 
 void TestTestHtml::emptyTest_data()
@@ -441,6 +470,116 @@ void TestTestHtml::failedAnswersFileLeavesBothAlone()
     QVERIFY2(reason.contains(u"папка"_s), qPrintable(reason));
     QCOMPARE(TestFiles::ReadAll(fileName), QByteArray("previous"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"Тест.html"_s});
+}
+
+void TestTestHtml::streamedDocumentIsTheString_data()
+{
+    QTest::addColumn<QString>("questions");
+    QTest::addColumn<QString>("header");
+    QTest::addColumn<bool>("zoom");
+    QTest::addColumn<bool>("withTable");
+
+    const QString cyrillic =
+        Question(u"Сколько будет дважды два?"_s, {u"три"_s, u"+четыре"_s}) + u',' +
+        Question(u"Ёж — это…"_s, {u"+зверь"_s, u"+ёжик"_s, u"птица"_s}, TAnswersType::Multi);
+    const QString special = Question(u"1 < 2 & 3 > 2? \\\"кавычки\\\" и 'апострофы' <i>курсив</i>"_s,
+                                     {u"+&amp; &lt;"_s, u"a<b"_s});
+    // Each lone half of a pair becomes '?' in toUtf8; a piece of the stream must not change that.
+    const QString halves = Question(u"\\ud83d конец"_s, {u"+\\ude00 начало"_s, u"вся пара \\ud83d\\ude00"_s});
+    // About 1.9 MiB of Base64: the page reaches the sink in several pieces.
+    const QString photo = PictureQuestion(u"Что на фото?"_s, Png(Noise(700, 700)), {u"+шум"_s, u"тишина"_s}) +
+                          u',' + Question(u"Без фото"_s, {u"+да"_s});
+    const QString small = PictureQuestion(u"Рисунок"_s, Png(Gradient(40, 30)), {u"+a"_s});
+
+    const struct
+    {
+        const char *Name;
+        QString Questions;
+        QString Header;
+    } tests[] = {{"cyrillic", cyrillic, u"Контрольная «7 А»"_s},
+                 {"special characters", special, u"<i>Заголовок</i> & \"кавычки\""_s},
+                 {"lone surrogates", halves, u"Заголовок "_s + QChar(0xD83D)},
+                 {"photo", photo, u"Фото"_s},
+                 {"small picture, no header", small, QString()},
+                 {"empty test", QString(), u"Пусто"_s}};
+    for (const auto &test : tests)
+        for (const bool zoom : {false, true})
+            for (const bool withTable : {false, true})
+                QTest::addRow("%s%s%s", test.Name, zoom ? ", zoom" : "", withTable ? ", table" : "")
+                    << test.Questions << test.Header << zoom << withTable;
+}
+
+// What the export writes is the string the preview and the printer get, as UTF-8; the pictures
+// are the test file's own picture texts however they were cut into pieces.
+void TestTestHtml::streamedDocumentIsTheString()
+{
+    QFETCH(QString, questions);
+    QFETCH(QString, header);
+    QFETCH(bool, zoom);
+    QFETCH(bool, withTable);
+    const auto test = Test(questions);
+    const TOptions options{.Zoom = zoom, .WithTable = withTable};
+    const QString html = GetTestHtml(*test, header, options);
+
+    QByteArray streamed;
+    int pieces = 0;
+    WriteTestHtml(*test, header, options, [&](QByteArrayView ABytes) {
+        streamed += ABytes;
+        ++pieces;
+    });
+    QCOMPARE(streamed, html.toUtf8());
+
+    const QJsonArray stored =
+        QJsonDocument::fromJson(test->ToString().toUtf8()).object()[u"test"_s].toArray();
+    qsizetype pictureChars = 0;
+    for (const QJsonValue &question : stored) {
+        const QString picture = question[u"image"_s].toString();
+        QVERIFY(html.contains(u"base64,"_s + picture + u"\" width"_s) == !picture.isEmpty());
+        pictureChars += picture.size();
+    }
+    if (pictureChars > (qsizetype(1) << 20))
+        QVERIFY2(pieces > 1, qPrintable(QString::number(pieces)));
+
+    if (zoom)
+        return;
+    QTemporaryDir dir;
+    const QString fileName = dir.filePath(u"Тест.html"_s);
+    QVERIFY(ExportTestHtml(*test, header, withTable ? TAnswersTable::Inline : TAnswersTable::None, fileName));
+    QCOMPARE(TestFiles::ReadAll(fileName), QByteArray("\xEF\xBB\xBF") + html.toUtf8());
+}
+
+// A disk that fills up half-way through the page: the old file stays, nothing is left beside it,
+// and the reason is the one any file write gives.
+void TestTestHtml::writeFailingMidwayLeavesTheOldFile()
+{
+#ifdef Q_OS_LINUX
+    QTemporaryDir dir;
+    const QString fileName = dir.filePath(u"Тест.html"_s);
+    QVERIFY(TestFiles::WriteAll(fileName, "previous"));
+    const auto test = Test(PictureQuestion(u"Фото"_s, Png(Noise(700, 700)), {u"+a"_s}));
+
+    // A file may grow to 256 KiB; past that a write fails with EFBIG instead of a signal.
+    rlimit saved{};
+    QVERIFY(::getrlimit(RLIMIT_FSIZE, &saved) == 0);
+    const auto handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = saved;
+    limited.rlim_cur = 256 * 1024;
+    QVERIFY(::setrlimit(RLIMIT_FSIZE, &limited) == 0);
+    QString failedFile;
+    QString reason;
+    const bool written =
+        ExportTestHtml(*test, QString(), TAnswersTable::None, fileName, &failedFile, &reason);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, handler);
+
+    QVERIFY(!written);
+    QCOMPARE(failedFile, fileName);
+    QCOMPARE(reason, WriteFailureReason(fileName, EFBIG));
+    QCOMPARE(TestFiles::ReadAll(fileName), QByteArray("previous"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"Тест.html"_s});
+#else
+    QSKIP("the file size limit is Linux's");
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestTestHtml)

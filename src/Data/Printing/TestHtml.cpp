@@ -6,10 +6,11 @@
 #include "Data/Model/Testing.h"
 #include "Data/Pictures/ByteCache.h"
 #include "Data/Pictures/StoredPicture.h"
+#include "Data/Printing/PageWriter.h"
 #include "Data/State/Consts.h"
 
 #include <QFileInfo>
-#include <vector>
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -44,79 +45,113 @@ QByteArray PictureText(const QImage &AImage)
 // ---- pieces -----------------------------------------------------------------------------------
 
 // A paragraph that ends the printed page (the style's rule for its class).
-const QString PageBreak = u"<p class=\"right_answers\"></p>"_s;
+constexpr QStringView PageBreak = u"<p class=\"right_answers\"></p>";
 
-void AppendStyle(QString &AHtml, bool AZoom, bool APageBreaks)
+void WriteStyle(TPageWriter &AOut, bool AZoom, bool APageBreaks)
 {
-    AHtml += u"<html><header><style>body {font-family: \"Times New Roman\"; margin: 10mm;"_s;
+    AOut.Write(u"<html><header><style>body {font-family: \"Times New Roman\"; margin: 10mm;");
     if (AZoom)
-        AHtml += u" zoom: 0.75;"_s;
-    AHtml += u"} .answers {margin-left: 5mm; margin-top: -2em;} img {float: right;}"_s;
+        AOut.Write(u" zoom: 0.75;");
+    AOut.Write(u"} .answers {margin-left: 5mm; margin-top: -2em;} img {float: right;}");
     if (APageBreaks)
-        AHtml += u" @media print {.right_answers {page-break-after: always;}}"_s;
-    AHtml += u"</style></header><body>"_s;
+        AOut.Write(u" @media print {.right_answers {page-break-after: always;}}");
+    AOut.Write(u"</style></header><body>");
 }
 
-void AppendHeader(QString &AHtml, const QString &AHeader)
+void WriteHeader(TPageWriter &AOut, const QString &AHeader)
 {
     if (AHeader.isEmpty())
         return;
-    AHtml += u"<p align=\"center\"><b>"_s;
-    AHtml += AHeader;
-    AHtml += u"</b></p>"_s;
+    AOut.Write(u"<p align=\"center\"><b>");
+    AOut.Write(AHeader);
+    AOut.Write(u"</b></p>");
 }
 
-void AppendLetter(QString &AHtml, int AIndex)
+void AppendLetter(QString &AText, int AIndex)
 {
     if (AIndex < Consts::AnswerLetters.size())
-        AHtml += Consts::AnswerLetters.at(AIndex);
+        AText += Consts::AnswerLetters.at(AIndex);
 }
 
-// APicture is the picture's Base64 text, or its address when AByAddress.
-void AppendQuestion(QString &AHtml, int AIndex, const TQuestion &AQuestion, const QByteArray &APicture,
-                    bool AByAddress)
+void WriteLetter(TPageWriter &AOut, int AIndex)
 {
-    AHtml += u"<p align=\"justify\">"_s;
-    if (AQuestion.HasImage()) {
-        AHtml += AByAddress ? u"<img src=\""_s : u"<img src=\"data:image/png;base64,"_s;
-        AHtml += QLatin1StringView(APicture);
-        AHtml += u"\" width=\"10%\"/>"_s;
-    }
-    AHtml += u"<b>"_s;
-    AHtml += QString::number(AIndex + 1);
-    AHtml += u". "_s;
-    AHtml += AQuestion.Question();
-    AHtml += u"</b></p><br><div class=\"answers\">"_s;
-    const TAnswers &answers = AQuestion.Answers();
-    for (int j = 0; j < answers.Count(); ++j) {
-        AppendLetter(AHtml, j);
-        AHtml += u") "_s;
-        AHtml += answers[j]->Answer();
-        if (j < answers.Count() - 1)
-            AHtml += u"<br>"_s;
-    }
-    AHtml += u"</div>"_s;
+    if (AIndex < Consts::AnswerLetters.size())
+        AOut.Write(QStringView(Consts::AnswerLetters).sliced(AIndex, 1));
 }
 
-// Pictures are fetched before the text is built, so the text is allocated once.
-void AppendQuestions(QString &AHtml, const TTest &ATest, const TestHtml::TPictureAddress &AAddress = {})
+// The picture's text as the test file holds it (Base64Lines::Encode: CR LF after every 57
+// bytes), made a piece of whole lines at a time so that a photo never is one big string.
+void WritePictureText(TPageWriter &AOut, const QByteArray &APng)
 {
-    std::vector<QByteArray> pictures(static_cast<size_t>(ATest.Count()));
-    qsizetype size = AHtml.size();
+    constexpr qsizetype LineBytes = 57;
+    constexpr qsizetype LineChars = 76;
+    constexpr qsizetype PieceBytes = LineBytes * 1024;
+    QByteArray lines;
+    for (qsizetype i = 0; i < APng.size(); i += PieceBytes) {
+        const qsizetype size = qMin(PieceBytes, APng.size() - i);
+        const QByteArray base64 = QByteArray::fromRawData(APng.constData() + i, size).toBase64();
+        lines.resize(0);
+        qsizetype at = 0;
+        for (qsizetype line = 0; line < size / LineBytes; ++line, at += LineChars) {
+            lines.append(base64.constData() + at, LineChars);
+            lines.append("\r\n", 2);
+        }
+        lines.append(base64.constData() + at, base64.size() - at);
+        AOut.WriteAscii(lines);
+    }
+}
+
+// About the characters the questions take, so that a string is allocated once.
+qsizetype QuestionsSize(const TTest &ATest, bool AByAddress)
+{
+    qsizetype size = 4096;
     for (int i = 0; i < ATest.Count(); ++i) {
         const TQuestion &question = *ATest[i];
-        if (!question.HasImage())
-            continue;
-        // Embedded pictures are the PNG bytes the test keeps: nothing is decoded for them.
-        pictures[static_cast<size_t>(i)] = AAddress ? AAddress(question.Image()).toLatin1()
-                                                    : Base64Lines::Encode(question.ImagePng()).toLatin1();
-        size += pictures[static_cast<size_t>(i)].size() + question.Question().size() + 256;
+        if (question.HasImage())
+            size += AByAddress ? 64 : Base64Lines::EncodedSize(question.ImagePng().size());
+        size += question.Question().size() + 256;
         for (const auto &answer : question.Answers())
             size += answer->Answer().size() + 8;
     }
-    AHtml.reserve(size + 4096);
+    return size;
+}
+
+void WriteQuestion(TPageWriter &AOut, int AIndex, const TQuestion &AQuestion,
+                   const TestHtml::TPictureAddress &AAddress)
+{
+    AOut.Write(u"<p align=\"justify\">");
+    if (AQuestion.HasImage()) {
+        // Embedded pictures are the PNG bytes the test keeps: nothing is decoded for them.
+        if (AAddress) {
+            AOut.Write(u"<img src=\"");
+            AOut.Write(AAddress(AQuestion.Image()));
+        } else {
+            AOut.Write(u"<img src=\"data:image/png;base64,");
+            WritePictureText(AOut, AQuestion.ImagePng());
+        }
+        AOut.Write(u"\" width=\"10%\"/>");
+    }
+    AOut.Write(u"<b>");
+    AOut.Write(QString::number(AIndex + 1));
+    AOut.Write(u". ");
+    AOut.Write(AQuestion.Question());
+    AOut.Write(u"</b></p><br><div class=\"answers\">");
+    const TAnswers &answers = AQuestion.Answers();
+    for (int j = 0; j < answers.Count(); ++j) {
+        WriteLetter(AOut, j);
+        AOut.Write(u") ");
+        AOut.Write(answers[j]->Answer());
+        if (j < answers.Count() - 1)
+            AOut.Write(u"<br>");
+    }
+    AOut.Write(u"</div>");
+}
+
+void WriteQuestions(TPageWriter &AOut, const TTest &ATest, const TestHtml::TPictureAddress &AAddress = {})
+{
+    AOut.Expect(QuestionsSize(ATest, bool(AAddress)));
     for (int i = 0; i < ATest.Count(); ++i)
-        AppendQuestion(AHtml, i, *ATest[i], pictures[static_cast<size_t>(i)], bool(AAddress));
+        WriteQuestion(AOut, i, *ATest[i], AAddress);
 }
 
 // Multi lists every right answer; Single shows the last right one only.
@@ -138,29 +173,75 @@ QString RightLetters(const TQuestion &AQuestion)
     return letters;
 }
 
-void AppendTable(QString &AHtml, const TTest &ATest)
+void WriteTable(TPageWriter &AOut, const TTest &ATest)
 {
-    AHtml += u"<table border=\"1\" cellspacing=\"0\" width=\"100%\" bordercolor=\"black\">"_s;
-    AHtml += u"<tr bgcolor=\"#dbdbdb\" height=\"15mm\">"_s;
-    AHtml += u"<th>Вопрос</th><th>Ответ(ы)</th><th>Вопрос</th><th>Ответ(ы)</th></tr>"_s;
+    AOut.Write(u"<table border=\"1\" cellspacing=\"0\" width=\"100%\" bordercolor=\"black\">");
+    AOut.Write(u"<tr bgcolor=\"#dbdbdb\" height=\"15mm\">");
+    AOut.Write(u"<th>Вопрос</th><th>Ответ(ы)</th><th>Вопрос</th><th>Ответ(ы)</th></tr>");
     const int count = ATest.Count();
     for (int i = 0; i < count; i += 2) {
-        AHtml += u"<tr align=\"center\" valign=\"center\"><td>"_s;
-        AHtml += QString::number(i + 1);
-        AHtml += u"</td><td align=\"center\" valign=\"center\">"_s;
-        AHtml += RightLetters(*ATest[i]);
-        AHtml += u"</td>"_s;
+        AOut.Write(u"<tr align=\"center\" valign=\"center\"><td>");
+        AOut.Write(QString::number(i + 1));
+        AOut.Write(u"</td><td align=\"center\" valign=\"center\">");
+        AOut.Write(RightLetters(*ATest[i]));
+        AOut.Write(u"</td>");
         if (i + 1 < count) {
-            AHtml += u"<td align=\"center\" valign=\"center\">"_s;
-            AHtml += QString::number(i + 2);
-            AHtml += u"</td><td align=\"center\" valign=\"center\">"_s;
-            AHtml += RightLetters(*ATest[i + 1]);
-            AHtml += u"</td></tr>"_s;
+            AOut.Write(u"<td align=\"center\" valign=\"center\">");
+            AOut.Write(QString::number(i + 2));
+            AOut.Write(u"</td><td align=\"center\" valign=\"center\">");
+            AOut.Write(RightLetters(*ATest[i + 1]));
+            AOut.Write(u"</td></tr>");
         } else {
-            AHtml += u"<td></td><td></td></tr>"_s;
+            AOut.Write(u"<td></td><td></td></tr>");
         }
     }
-    AHtml += u"</table>"_s;
+    AOut.Write(u"</table>");
+}
+
+// ---- documents --------------------------------------------------------------------------------
+
+void WriteTestPage(TPageWriter &AOut, const TTest &ATest, const QString &AHeader,
+                   const TestHtml::TOptions &AOptions)
+{
+    WriteStyle(AOut, AOptions.Zoom, AOptions.WithTable);
+    WriteHeader(AOut, AHeader);
+    WriteQuestions(AOut, ATest, AOptions.PictureAddress);
+    if (AOptions.WithTable) {
+        AOut.Write(PageBreak);
+        WriteTable(AOut, ATest);
+    }
+    AOut.Write(u"</body></html>");
+}
+
+void WriteAnswersTable(TPageWriter &AOut, const TTest &ATest, const QString &AHeader,
+                       TestHtml::TTableForm AForm)
+{
+    const bool page = AForm == TestHtml::TTableForm::Page;
+    if (page) {
+        AOut.Write(u"<html><header><style>body {font-family: \"Times New Roman\"; margin: 10mm;}</style>"
+                   u"</header><body>");
+        WriteHeader(AOut, AHeader);
+    }
+    WriteTable(AOut, ATest);
+    if (page)
+        AOut.Write(u"</body></html>");
+}
+
+using TPage = std::function<void(TPageWriter &)>;
+
+QString PageString(const TPage &APage)
+{
+    TPageString out;
+    APage(out);
+    return out.Take();
+}
+
+// The page as UTF-8, through ASink.
+void WritePageBytes(const TByteSink &ASink, const TPage &APage)
+{
+    TPageBytes out(ASink);
+    APage(out);
+    out.Finish();
 }
 
 } // namespace
@@ -169,30 +250,18 @@ namespace TestHtml {
 
 QString GetTestHtml(const TTest &ATest, const QString &AHeader, const TOptions &AOptions)
 {
-    QString html;
-    AppendStyle(html, AOptions.Zoom, AOptions.WithTable);
-    AppendHeader(html, AHeader);
-    AppendQuestions(html, ATest, AOptions.PictureAddress);
-    if (AOptions.WithTable) {
-        html += PageBreak;
-        AppendTable(html, ATest);
-    }
-    html += u"</body></html>"_s;
-    return html;
+    return PageString([&](TPageWriter &AOut) { WriteTestPage(AOut, ATest, AHeader, AOptions); });
+}
+
+void WriteTestHtml(const TTest &ATest, const QString &AHeader, const TOptions &AOptions,
+                   const TByteSink &AWrite)
+{
+    WritePageBytes(AWrite, [&](TPageWriter &AOut) { WriteTestPage(AOut, ATest, AHeader, AOptions); });
 }
 
 QString GetAnswersTableHtml(const TTest &ATest, const QString &AHeader, TTableForm AForm)
 {
-    QString html;
-    if (AForm == TTableForm::Page) {
-        html += u"<html><header><style>body {font-family: \"Times New Roman\"; margin: 10mm;}</style>"
-                u"</header><body>"_s;
-        AppendHeader(html, AHeader);
-    }
-    AppendTable(html, ATest);
-    if (AForm == TTableForm::Page)
-        html += u"</body></html>"_s;
-    return html;
+    return PageString([&](TPageWriter &AOut) { WriteAnswersTable(AOut, ATest, AHeader, AForm); });
 }
 
 QString GetTestHtml(const TTest &ATest, const QString &AHeader, bool AZoom, bool AWithTable)
@@ -218,25 +287,25 @@ QString GetVariantsHtml(const TTest &ATest, const QString &AHeader, int ACount, 
     if (ASeed)
         SharedRandom().seed(*ASeed);
 
-    QString html;
-    AppendStyle(html, AOptions.Zoom, true);
+    TPageString out;
+    WriteStyle(out, AOptions.Zoom, true);
     for (int k = 1; k <= ACount; ++k) {
         copy.Assign(ATest);
         copy.ShuffleQuestions(true);
         const QString variant = u"Вариант "_s + QString::number(k);
         const QString header = AHeader.isEmpty() ? variant : AHeader + u"<br>"_s + variant;
         if (k > 1)
-            html += PageBreak;
-        AppendHeader(html, header);
-        AppendQuestions(html, copy, AOptions.PictureAddress);
+            out.Write(PageBreak);
+        WriteHeader(out, header);
+        WriteQuestions(out, copy, AOptions.PictureAddress);
         if (AOptions.WithTable) {
-            html += PageBreak;
-            AppendHeader(html, header);
-            AppendTable(html, copy);
+            out.Write(PageBreak);
+            WriteHeader(out, header);
+            WriteTable(out, copy);
         }
     }
-    html += u"</body></html>"_s;
-    return html;
+    out.Write(u"</body></html>");
+    return out.Take();
 }
 
 QString AnswersFileName(const QString &AFileName)
@@ -257,13 +326,25 @@ bool ExportTestHtml(const TTest &ATest, const QString &AHeader, TAnswersTable AT
             *AFailedFile = AFile;
         return false;
     };
-    const QByteArray questions =
-        GetTestHtml(ATest, AHeader, {.WithTable = ATable == TAnswersTable::Inline}).toUtf8();
+    const TPage questions = [&](TPageWriter &AOut) {
+        WriteTestPage(AOut, ATest, AHeader, {.WithTable = ATable == TAnswersTable::Inline});
+    };
+    const auto writeFile = [&](const QString &AFile, const TPage &APage) {
+        return WriteFileAtomically(
+            AFile,
+            [&](const TByteSink &AWrite) {
+                AWrite(Utf8Bom);
+                WritePageBytes(AWrite, APage);
+            },
+            AReason);
+    };
     if (ATable != TAnswersTable::File)
-        return WriteUtf8File(AFileName, questions, AReason) || fail(AFileName);
+        return writeFile(AFileName, questions) || fail(AFileName);
 
     const QString answersFile = AnswersFileName(AFileName);
-    const QByteArray answers = GetAnswersTableHtml(ATest, AHeader, TTableForm::Page).toUtf8();
+    const TPage answers = [&](TPageWriter &AOut) {
+        WriteAnswersTable(AOut, ATest, AHeader, TTableForm::Page);
+    };
     // The questions wait in their temporary file until the answers file is in place; leaving
     // the write by an exception drops that temporary file.
     struct TAnswersFailed
@@ -274,8 +355,8 @@ bool ExportTestHtml(const TTest &ATest, const QString &AHeader, TAnswersTable AT
             AFileName,
             [&](const TByteSink &AWrite) {
                 AWrite(Utf8Bom);
-                AWrite(questions);
-                if (!WriteUtf8File(answersFile, answers, AReason))
+                WritePageBytes(AWrite, questions);
+                if (!writeFile(answersFile, answers))
                     throw TAnswersFailed();
             },
             AReason);

@@ -5,6 +5,8 @@
 // answers) and the answer table alone. Texts go in exactly as held, unescaped, so markup typed by
 // the teacher is markup in the page. Nothing here changes the test.
 
+#include "Data/Files/TextFile.h"
+
 #include <QImage>
 #include <QString>
 #include <functional>
@@ -31,6 +33,11 @@ struct TOptions
 
 // The questions document of ATest in its present order. An empty AHeader prints no header.
 QString GetTestHtml(const TTest &ATest, const QString &AHeader, const TOptions &AOptions = {});
+// The same document as UTF-8, the bytes of GetTestHtml(...).toUtf8(), handed to AWrite in pieces
+// while it is made: a picture is encoded a piece at a time and the whole page is never held, so
+// a file of photos costs a few mebibytes. AWrite is called on a thread of its own.
+void WriteTestHtml(const TTest &ATest, const QString &AHeader, const TOptions &AOptions,
+                   const TByteSink &AWrite);
 
 // The table of right answers, two questions per row: a fragment for the questions document, or a
 // page of its own headed by AHeader.
@@ -68,10 +75,10 @@ enum class TAnswersTable {
 QString AnswersFileName(const QString &AFileName);
 
 // Writes the export of ATest (no zoom) to AFileName and, with TAnswersTable::File, the table
-// document to AnswersFileName(AFileName): UTF-8 with the byte-order mark, each file replaced only
-// once complete. The questions file is committed after the answers file, so a failed answers file
-// leaves both files as they were. On failure, false with the file that failed in *AFailedFile and
-// the reason in Russian in *AReason.
+// document to AnswersFileName(AFileName): UTF-8 with the byte-order mark, written as WriteTestHtml
+// makes it, each file replaced only once complete. The questions file is committed after the
+// answers file, so a failed answers file leaves both files as they were. On failure, false with
+// the file that failed in *AFailedFile and the reason in Russian in *AReason.
 bool ExportTestHtml(const TTest &ATest, const QString &AHeader, TAnswersTable ATable,
                     const QString &AFileName, QString *AFailedFile = nullptr, QString *AReason = nullptr);
 
