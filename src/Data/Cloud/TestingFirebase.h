@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 
+class QIODevice;
 class QNetworkAccessManager;
 class QNetworkReply;
 class TTest;
@@ -92,10 +93,14 @@ private:
     // Refuses a test with a picture the database cannot hold in one string.
     bool CheckPictures(const TTest &ATest);
     bool BuildUrl(const QString &APath, QUrl &AUrl);
-    bool Send(TOperation AOperation, const QString &APath, const QByteArray &ABody);
+    // The test's document is written to a temporary file first, which the request then reads.
+    bool SendTest(TOperation AOperation, const QString &APath, const TTest &ATest);
+    // ABody: nothing for a download; the reply takes it.
+    bool Send(TOperation AOperation, const QUrl &AUrl, std::unique_ptr<QIODevice> ABody);
     void ReplyUploadProgress(qint64 ABytesSent, qint64 ABytesTotal);
     void ReplyDownloadProgress(qint64 ABytesReceived, qint64 ABytesTotal);
     void ReplyMetaDataChanged();
+    void ReplyReadyRead();
     void ReplyFinished();
     void ReportProgress(qint64 AStartPosition, qint64 AContentLength, qint64 AReadCount);
     void Stop(TFirebaseTestResult AReason, const QString &AText);
@@ -110,6 +115,10 @@ private:
     QElapsedTimer FStopWatch;
     QNetworkReply *FReply = nullptr; // owned by FHttpClient, dropped when its outcome is known
     qint64 FRequestSize = 0;
+    // An update's answer, read away as it comes: its first bytes and its size.
+    static constexpr qsizetype CAnswerHeadSize = 16;
+    QByteArray FAnswerHead;
+    qint64 FAnswerSize = 0;
     TFirebaseTestFinish FOnFinish;
     TFirebaseTestStart FOnStart;
     QString FDatabaseUrl;
