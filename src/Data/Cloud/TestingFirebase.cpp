@@ -310,8 +310,8 @@ void TFirebaseTest::ReplyMetaDataChanged()
 
 void TFirebaseTest::ReplyReadyRead()
 {
-    // An update's answer echoes the whole test; only whether it is empty or "null" counts, so
-    // it is read away as it comes instead of piling up in the reply.
+    // An update's answer echoes what was sent, a whole test with its photos; only whether it is
+    // empty or "null" counts, so it is read away as it comes instead of piling up in the reply.
     if (FOperation != TOperation::Update)
         return;
     while (FReply->bytesAvailable() > 0) {

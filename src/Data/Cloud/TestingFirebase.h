@@ -50,7 +50,8 @@ public:
     ~TFirebaseTest() override;
 
     // Each operation returns false, with ErrorText() set, when it is refused before any
-    // request: a busy client, a bad database URL, a bad key or an oversized picture.
+    // request: a busy client, a bad database URL, a bad key, an oversized picture, or a test whose
+    // body the temporary folder cannot take (see UploadBody).
     // Otherwise exactly one OnFinish follows, never inside the call.
     bool Upload(const TTest &ATest);
     // Sets ATest's NeedUpdateAtFirebase to true first, also when the request is refused.
