@@ -16,6 +16,11 @@
 #include <QTest>
 #include <memory>
 
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/resource.h>
+#endif
+
 namespace {
 const QString CSecret = QStringLiteral("s3cr+t&x=y/é% z");
 constexpr int CTimeout = 1000;    // the client's time-out in these tests
@@ -155,6 +160,7 @@ private slots:
     void bodyIsTheDocument();
     void bodyCannotBeWritten_data();
     void bodyCannotBeWritten();
+    void bodyWriteFailsMidway();
 
 private:
     std::unique_ptr<TFakeDatabase> FServer;
@@ -717,6 +723,40 @@ void TestFirebase::bodyCannotBeWritten()
     QTest::qWait(100);
     QCOMPARE(FServer->RequestCount(), 0);
     QVERIFY(recorder.FFinishes.isEmpty());
+}
+
+// A write that fails after the file is open (a full disk, here a file size limit) refuses the
+// upload as well, and leaves no temporary file behind.
+void TestFirebase::bodyWriteFailsMidway()
+{
+#ifdef Q_OS_UNIX
+    QTemporaryDir temp;
+    QVERIFY(temp.isValid());
+    const TTempFolderScope scope(temp.path());
+    auto test = PictureTest();
+    auto client = NewClient();
+    TRecorder recorder;
+    recorder.Attach(*client);
+    rlimit old{};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 100;
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool started = client->Upload(*test);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldSignal);
+    QVERIFY(!started);
+    QVERIFY2(client->ErrorText().startsWith(QStringLiteral("Не удалось подготовить тест к отправке")),
+             qPrintable(client->ErrorText()));
+    QVERIFY2(client->ErrorText().contains(QStringLiteral("ограничение на размер файлов")), qPrintable(client->ErrorText()));
+    QVERIFY(QDir(temp.path()).isEmpty());
+    QTest::qWait(100);
+    QCOMPARE(FServer->RequestCount(), 0);
+    QVERIFY(recorder.FFinishes.isEmpty());
+#else
+    QSKIP("A file size limit needs a Unix system.");
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestFirebase)

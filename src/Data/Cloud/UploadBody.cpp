@@ -34,7 +34,10 @@ std::unique_ptr<QTemporaryFile> Write(const TTest &ATest, QString &AReason)
     int error = 0;
     const auto fail = [&]() -> std::unique_ptr<QTemporaryFile> {
         const QString name = file->fileName().isEmpty() ? file->fileTemplate() : file->fileName();
-        AReason = FailureText(folder, WriteFailureReason(name, error, file->errorString()));
+        // The system's own words for this one would not be Russian.
+        AReason = FailureText(folder, error == EFBIG ? QStringLiteral("файл больше, чем позволяет файловая система "
+                                                                      "или ограничение на размер файлов")
+                                                     : WriteFailureReason(name, error, file->errorString()));
         return nullptr;
     };
     errno = 0;
@@ -57,7 +60,7 @@ std::unique_ptr<QTemporaryFile> Write(const TTest &ATest, QString &AReason)
         AReason = failure.Message();
         return nullptr;
     } catch (const std::bad_alloc &) {
-        AReason = FailureText(folder, QStringLiteral("не хватает памяти"));
+        AReason = QStringLiteral("Не удалось подготовить тест к отправке: не хватает памяти.");
         return nullptr;
     }
     if (written) {
