@@ -2,18 +2,26 @@
 // each beside its floor. Prints figures only; nothing here passes or fails on time.
 
 #include "BigTest.h"
+#include "Data/Cloud/TestingFirebase.h"
+#include "Data/Cloud/UploadBody.h"
 #include "Data/Document/Base64Lines.h"
 #include "Data/Document/PictureScan.h"
 #include "Data/Files/TextFile.h"
 #include "Data/Model/Testing.h"
 #include "Data/Pictures/Parallel.h"
 #include "Data/Pictures/PngCheck.h"
+#include "Data/State/ClassroomPlace.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSaveFile>
+#include <QTcpServer>
+#include <QTemporaryFile>
+#include <QThread>
 #include <atomic>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -126,6 +134,86 @@ double FileMiB(const QString &AFileName)
     return static_cast<double>(QFileInfo(AFileName).size()) / (1024 * 1024);
 }
 
+// Whether ABody holds the bytes of the saved file after its mark; read a piece at a time, so that
+// no big buffer changes how the allocator serves the figures after this.
+bool SameAsSaved(QIODevice &ABody, const QString &AFileName)
+{
+    QFile saved(AFileName);
+    if (!saved.open(QIODevice::ReadOnly) || saved.read(Utf8Bom.size()) != Utf8Bom || !ABody.seek(0) ||
+        ABody.size() != saved.size() - Utf8Bom.size())
+        return false;
+    while (!saved.atEnd())
+        if (saved.read(qint64(1) << 20) != ABody.read(qint64(1) << 20))
+            return false;
+    return true;
+}
+
+// A process's resident memory field in MiB, as StatusMiB reads this one's.
+double ProcessStatusMiB(qint64 APid, const char *AField)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(APid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(AField))
+            return line.mid(qstrlen(AField)).trimmed().split(' ').first().toDouble() / 1024;
+    return 0;
+}
+
+// examora-server on 127.0.0.1 and a free port over AFolder; false when it did not say it listens.
+bool StartServer(QProcess &AProcess, const QString &AFolder, quint16 &APort)
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    APort = probe.serverPort();
+    probe.close();
+    const QString log = AFolder + QStringLiteral(".log");
+    AProcess.setStandardErrorFile(log);
+    AProcess.start(QStringLiteral(EXAMORA_SERVER), {QStringLiteral("--listen"), QStringLiteral("127.0.0.1"),
+                                                     QStringLiteral("--port"), QString::number(APort),
+                                                     QStringLiteral("--data"), AFolder});
+    for (int i = 0; i < 400 && AProcess.state() != QProcess::NotRunning; ++i) {
+        if (ReadAll(log).contains("слушает"))
+            return true;
+        QThread::msleep(50);
+    }
+    return false;
+}
+
+// The test sent to the classroom server as the editor sends a new one; the server's peak memory
+// above its idle peak is what receiving and storing it cost there.
+void UploadToClassroom(const TTest &ATest, double ABodyMiB)
+{
+    QTemporaryDir data;
+    const QString folder = data.filePath(QStringLiteral("server"));
+    QProcess server;
+    quint16 port = 0;
+    if (!StartServer(server, folder, port)) {
+        std::printf("classroom server did not start: no figures for it\n");
+        return;
+    }
+    const double idle = ProcessStatusMiB(server.processId(), "VmHWM:");
+    TFirebaseTest client(QStringLiteral("http://127.0.0.1:%1").arg(port), ClassroomPlace::ReadSecret(folder));
+    client.SetTransferTimeout(60000);
+    QEventLoop loop;
+    TFirebaseTestResult result = TFirebaseTestResult::None;
+    client.SetOnFinish([&](TFirebaseTest *, TFirebaseTestResult AResult, const QString &) {
+        result = AResult;
+        loop.quit();
+    });
+    Measure("upload to the classroom server (POST)", [&] {
+        if (client.Upload(ATest))
+            loop.exec();
+    });
+    const double peak = ProcessStatusMiB(server.processId(), "VmHWM:") - idle;
+    if (result != TFirebaseTestResult::OK)
+        std::printf("  the upload failed: %s\n", qPrintable(client.ErrorText()));
+    std::printf("  %-44s %5.0f MiB, %.2fx the body (target about 1x)\n", "classroom server's peak memory receiving it",
+                peak, peak / ABodyMiB);
+    server.terminate();
+    server.waitForFinished(20000);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -160,6 +248,19 @@ int main(int argc, char **argv)
     }
     std::printf("  %-44s %5.0f MiB (target under 16 MiB)\n", "save extra memory", save.ExtraMiB);
     Measure("ToString of the opened test", [&] { (void)opened->ToString().size(); });
+    // What an upload sends now instead of ToString's text: the save's writer into a temporary file.
+    {
+        std::unique_ptr<QTemporaryFile> body;
+        const TFigure upload = Measure("upload body of the opened test", [&] {
+            QString reason;
+            body = UploadBody::Write(*opened, reason);
+        });
+        std::printf("  %-44s %5.2fx the save (target 1.5x)\n", "upload body",
+                    static_cast<double>(upload.Ms) / static_cast<double>(qMax<qint64>(save.Ms, 1)));
+        std::printf("  %-44s %5.0f MiB (target under 64 MiB)\n", "upload body extra memory", upload.ExtraMiB);
+        const bool sameBody = body && SameAsSaved(*body, copyPath);
+        std::printf("the upload body is %s\n", sameBody ? "byte for byte the saved document" : "NOT the saved document");
+    }
     Measure("decode every picture (what the old open did)", [&] {
         for (int i = 0; i < opened->Count(); ++i)
             (void)(*opened)[i]->Image().isNull();
@@ -193,5 +294,11 @@ int main(int argc, char **argv)
     const TFigure read = Measure("reading the file", [&] { (void)ReadAll(photosPath).size(); });
     Ratio("convert against copying", convert, copy, 0);
     Ratio("info against reading", info, read, 0);
+
+    // Last, so that nothing of the network's work changes the figures above: the big test again,
+    // sent to the classroom server.
+    opened = std::make_unique<TTest>();
+    opened->LoadFromFile(path);
+    UploadToClassroom(*opened, fileMiB);
     return 0;
 }

@@ -422,6 +422,12 @@ private:
     {
         const qint64 limit = Limit(ARequest);
         QByteArray body;
+        // A test with photos is a few hundred MB: grown as it comes, its buffer would be copied on
+        // the way, and the old and new copies would be in memory together. The declared length is
+        // within the limit here.
+        const uint64_t declared = ARequest.get_header_value<uint64_t>("Content-Length");
+        if (declared > 0 && declared <= uint64_t(std::max<qint64>(0, limit)))
+            body.reserve(qsizetype(declared));
         bool tooBig = false;
         const bool read = AReader([&](const char *AData, size_t ALength) {
             if (body.size() + qint64(ALength) > limit) {

@@ -1,15 +1,25 @@
 #include "Data/Cloud/TestingFirebase.h"
+#include "Data/Cloud/UploadBody.h"
 #include "Data/Model/Testing.h"
 #include "Data/Results/TestingResults.h"
 #include "fakes/FakeDatabase.h"
 
+#include <QDir>
 #include <QImage>
+#include <QPainter>
 #include <QRandomGenerator>
 #include <QSslKey>
 #include <QSslServer>
 #include <QSslSocket>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTest>
 #include <memory>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/resource.h>
+#endif
 
 namespace {
 const QString CSecret = QStringLiteral("s3cr+t&x=y/é% z");
@@ -56,6 +66,43 @@ std::unique_ptr<TTest> SmallTest(const QString &ATitle)
     test->Add(std::move(question));
     return test;
 }
+
+// Cyrillic everywhere, a picture and an answer of each kind: the document escapes all of it.
+std::unique_ptr<TTest> PictureTest()
+{
+    auto test = SmallTest(QStringLiteral("Ёлки «в лесу» — тест"));
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    QPainter(&picture).fillRect(8, 8, 30, 20, Qt::darkGreen);
+    auto question = std::make_unique<TQuestion>();
+    question->SetQuestion(QStringLiteral("Что нарисовано?\nОтвет «ёлка»"));
+    question->SetImage(picture);
+    question->Answers().Add(std::make_unique<TAnswer>(QStringLiteral("Ёлка"), true));
+    question->Answers().Add(std::make_unique<TAnswer>(QStringLiteral("Берёза"), false));
+    test->Add(std::move(question));
+    return test;
+}
+
+// The system's temporary folder, AFolder while this lives.
+class TTempFolderScope
+{
+public:
+    explicit TTempFolderScope(const QString &AFolder) : FOld(qgetenv("TMPDIR")), FHadOld(qEnvironmentVariableIsSet("TMPDIR"))
+    {
+        qputenv("TMPDIR", AFolder.toLocal8Bit());
+    }
+    ~TTempFolderScope()
+    {
+        if (FHadOld)
+            qputenv("TMPDIR", FOld);
+        else
+            qunsetenv("TMPDIR");
+    }
+
+private:
+    const QByteArray FOld;
+    const bool FHadOld;
+};
 
 // A certificate for 127.0.0.1 that nobody vouches for, as a mistaken or hostile server has.
 const QByteArray CSelfSignedKey = R"(-----BEGIN PRIVATE KEY-----
@@ -109,6 +156,11 @@ private slots:
     void destructionDuringRequest();
     void destructionInFinishHandler();
     void progressValues();
+    void bodyIsTheDocument_data();
+    void bodyIsTheDocument();
+    void bodyCannotBeWritten_data();
+    void bodyCannotBeWritten();
+    void bodyWriteFailsMidway();
 
 private:
     std::unique_ptr<TFakeDatabase> FServer;
@@ -580,6 +632,131 @@ void TestFirebase::progressValues()
         QCOMPARE(p.FLength, body);
     }
     QCOMPARE(recorder.FProgress.last().FRead, body);
+}
+
+void TestFirebase::bodyIsTheDocument_data()
+{
+    QTest::addColumn<bool>("update");
+    QTest::addColumn<TFakeFault>("fault");
+    QTest::addColumn<TFirebaseTestResult>("expected");
+
+    QTest::newRow("upload") << false << TFakeFault::None << TFirebaseTestResult::OK;
+    QTest::newRow("update") << true << TFakeFault::None << TFirebaseTestResult::OK;
+    QTest::newRow("upload refused by the server") << false << TFakeFault::Status500 << TFirebaseTestResult::Error;
+    QTest::newRow("update cut mid-answer") << true << TFakeFault::CutMidBody << TFirebaseTestResult::Error;
+}
+
+// The bytes sent are those of the document's text, made by the writer a save uses, and the
+// temporary file they go through is gone once the request is over, whatever its outcome.
+void TestFirebase::bodyIsTheDocument()
+{
+    QFETCH(bool, update);
+    QFETCH(TFakeFault, fault);
+    QFETCH(TFirebaseTestResult, expected);
+
+    QTemporaryDir temp;
+    QVERIFY(temp.isValid());
+    const TTempFolderScope scope(temp.path());
+    auto test = PictureTest();
+    if (update)
+        test->SetID(QStringLiteral("-Npicture00000000001"));
+    const QByteArray document = test->ToString().toUtf8();
+    {
+        QString reason;
+        const std::unique_ptr<QTemporaryFile> body = UploadBody::Write(*test, reason);
+        QVERIFY2(body, qPrintable(reason));
+        QVERIFY(QFileInfo(body->fileName()).absolutePath() == QDir(temp.path()).canonicalPath());
+        QCOMPARE(body->readAll(), document);
+    }
+    QVERIFY(QDir(temp.path()).isEmpty());
+
+    FServer->SetFault(fault);
+    auto client = NewClient();
+    TRecorder recorder;
+    recorder.Attach(*client);
+    QVERIFY(update ? client->Update(*test) : client->Upload(*test));
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.FFinishes.size(), 1, CEventWait);
+    QCOMPARE(recorder.FFinishes.first().FResult, expected);
+    QCOMPARE(FServer->LastMethod(), update ? QStringLiteral("PUT") : QStringLiteral("POST"));
+    QCOMPARE(FServer->LastBody(), document);
+    if (update && expected == TFirebaseTestResult::OK)
+        QCOMPARE(FServer->Value(QStringLiteral("tests/") + test->ID()), document);
+    QTRY_VERIFY_WITH_TIMEOUT(QDir(temp.path()).isEmpty(), CEventWait);
+}
+
+void TestFirebase::bodyCannotBeWritten_data()
+{
+    QTest::addColumn<bool>("update");
+    QTest::addColumn<QString>("folder"); // under a temporary folder of the test's own
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("upload, no such folder") << false << "absent" << "такой папки нет";
+    QTest::newRow("update, no such folder") << true << "absent" << "такой папки нет";
+    QTest::newRow("upload, a file in the folder's place") << false << "file" << "это файл, а не папка";
+}
+
+// A temporary folder that cannot take the body refuses the upload with the reason; nothing is
+// sent.
+void TestFirebase::bodyCannotBeWritten()
+{
+    QFETCH(bool, update);
+    QFETCH(QString, folder);
+    QFETCH(QString, reason);
+
+    QTemporaryDir temp;
+    QVERIFY(temp.isValid());
+    QFile file(temp.filePath(QStringLiteral("file")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    const TTempFolderScope scope(temp.filePath(folder));
+    auto test = PictureTest();
+    if (update)
+        test->SetID(QStringLiteral("-Npicture00000000001"));
+    auto client = NewClient();
+    TRecorder recorder;
+    recorder.Attach(*client);
+    QVERIFY(update ? !client->Update(*test) : !client->Upload(*test));
+    QVERIFY2(client->ErrorText().startsWith(QStringLiteral("Не удалось подготовить тест к отправке")),
+             qPrintable(client->ErrorText()));
+    QVERIFY2(client->ErrorText().contains(reason), qPrintable(client->ErrorText()));
+    QVERIFY(!client->Busy());
+    QTest::qWait(100);
+    QCOMPARE(FServer->RequestCount(), 0);
+    QVERIFY(recorder.FFinishes.isEmpty());
+}
+
+// A write that fails after the file is open (a full disk, here a file size limit) refuses the
+// upload as well, and leaves no temporary file behind.
+void TestFirebase::bodyWriteFailsMidway()
+{
+#ifdef Q_OS_UNIX
+    QTemporaryDir temp;
+    QVERIFY(temp.isValid());
+    const TTempFolderScope scope(temp.path());
+    auto test = PictureTest();
+    auto client = NewClient();
+    TRecorder recorder;
+    recorder.Attach(*client);
+    rlimit old{};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 100;
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool started = client->Upload(*test);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldSignal);
+    QVERIFY(!started);
+    QVERIFY2(client->ErrorText().startsWith(QStringLiteral("Не удалось подготовить тест к отправке")),
+             qPrintable(client->ErrorText()));
+    QVERIFY2(client->ErrorText().contains(QStringLiteral("ограничение на размер файлов")), qPrintable(client->ErrorText()));
+    QVERIFY(QDir(temp.path()).isEmpty());
+    QTest::qWait(100);
+    QCOMPARE(FServer->RequestCount(), 0);
+    QVERIFY(recorder.FFinishes.isEmpty());
+#else
+    QSKIP("A file size limit needs a Unix system.");
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestFirebase)

@@ -1,15 +1,17 @@
 // The real examora-server over HTTP on 127.0.0.1: its command line, the takers' page, the
-// teacher's round trip, what a request without the secret cannot read, the limits on bodies
+// teacher's round trip, the editor's own client sending a test with a picture, what a request without the secret cannot read, the limits on bodies
 // and idle clients, its log, and results that survive kill -9.
 
 #include "ClassroomSample.h"
 #include "ServerProcess.h"
 
+#include "Data/Cloud/TestingFirebase.h"
 #include "server/DatabasePath.h"
 
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPainter>
 #include <QProcess>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -80,6 +82,8 @@ private slots:
     void Page_data();
     void Page();
     void TeacherRoundTrip();
+    void EditorClientRoundTrip_data();
+    void EditorClientRoundTrip();
     void WithoutSecret_data();
     void WithoutSecret();
     void OversizedBodyRefusedUnread_data();
@@ -253,6 +257,58 @@ void TestClassroomServer::TeacherRoundTrip()
     QVERIFY(record.contains(QStringLiteral("mark")));
 }
 
+void TestClassroomServer::EditorClientRoundTrip_data()
+{
+    QTest::addColumn<QString>("id"); // none: a new test
+
+    QTest::newRow("a new test") << QString();
+    QTest::newRow("an update") << QStringLiteral("-Nupdated0000000001");
+}
+
+// The body as the editor sends it (streamed from a temporary file, its length declared) is
+// stored whole: Cyrillic texts and the picture's very bytes come back.
+void TestClassroomServer::EditorClientRoundTrip()
+{
+    QFETCH(QString, id);
+
+    TTest test;
+    test.SetTitle(QStringLiteral("Ёлки «в лесу»"));
+    test.SetID(id);
+    QImage picture(80, 60, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    QPainter(&picture).fillRect(10, 10, 40, 30, Qt::darkGreen);
+    auto question = std::make_unique<TQuestion>();
+    question->SetQuestion(QStringLiteral("Что нарисовано?"));
+    question->SetImage(picture);
+    question->Answers().Add(std::make_unique<TAnswer>(QStringLiteral("Ёлка"), true));
+    question->Answers().Add(std::make_unique<TAnswer>(QStringLiteral("Берёза"), false));
+    test.Add(std::move(question));
+
+    TFirebaseTest client(QStringLiteral("http://127.0.0.1:%1").arg(FServer->Port()), FServer->Secret());
+    TFirebaseTestResult result = TFirebaseTestResult::None;
+    QString data;
+    client.SetOnFinish([&](TFirebaseTest *, TFirebaseTestResult AResult, const QString &AData) {
+        result = AResult;
+        data = AData;
+    });
+    QVERIFY(id.isEmpty() ? client.Upload(test) : client.Update(test));
+    QTRY_VERIFY_WITH_TIMEOUT(result != TFirebaseTestResult::None, 20000);
+    QCOMPARE(result, TFirebaseTestResult::OK);
+    if (!id.isEmpty())
+        QCOMPARE(data, id);
+
+    const auto stored = FServer->Client()->Get("/tests/" + data.toStdString() + ".json?" + FServer->AuthQuery());
+    QVERIFY(stored);
+    QCOMPARE(stored->status, 200);
+    const TTest back(QString::fromStdString(stored->body));
+    QCOMPARE(back.Title(), test.Title());
+    QCOMPARE(back.Count(), 1);
+    QCOMPARE(back[0]->Question(), test[0]->Question());
+    QCOMPARE(back[0]->Answers().Count(), 2);
+    QCOMPARE(back[0]->Answers()[1]->Answer(), QStringLiteral("Берёза"));
+    QCOMPARE(back[0]->ImagePng(), test[0]->ImagePng());
+}
+
 void TestClassroomServer::WithoutSecret_data()
 {
     QTest::addColumn<QString>("path");
@@ -321,6 +377,9 @@ void TestClassroomServer::IdleClientsDropped_data()
     QTest::newRow("silent") << QByteArray();
     QTest::newRow("headers never finished") << QByteArray("GET / HTTP/1.1\r\nHost: x\r\n");
     QTest::newRow("body never sent") << QByteArray("PUT /results/T/K.json HTTP/1.1\r\nHost: x\r\nContent-Length: 100\r\n\r\n{");
+    // Room for the declared length is taken before the body comes; it must not outlast the client.
+    QTest::newRow("a big test's body never sent")
+        << QByteArray("PUT /tests/T.json?auth=x HTTP/1.1\r\nHost: x\r\nContent-Length: 400000000\r\n\r\n{");
 }
 
 void TestClassroomServer::IdleClientsDropped()

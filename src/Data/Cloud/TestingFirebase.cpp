@@ -1,16 +1,19 @@
 #include "Data/Cloud/TestingFirebase.h"
 
 #include "Data/Cloud/DatabaseSettings.h"
+#include "Data/Cloud/UploadBody.h"
 #include "Data/Document/Base64Lines.h"
 #include "Data/Model/Testing.h"
 #include "Data/Results/TestingResults.h"
 
+#include <QBuffer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QTemporaryFile>
 #if QT_CONFIG(ssl)
 #include <QSslConfiguration>
 #endif
@@ -60,6 +63,15 @@ QString TooBigAnswerText(qint64 AMax)
 {
     return QStringLiteral("Ответ сервера больше %1 МБ.").arg(AMax / (1024 * 1024));
 }
+
+// A small body (a result) as the device a request reads.
+std::unique_ptr<QIODevice> BytesBody(const QByteArray &ABytes)
+{
+    auto buffer = std::make_unique<QBuffer>();
+    buffer->setData(ABytes);
+    buffer->open(QIODevice::ReadOnly);
+    return buffer;
+}
 } // namespace
 
 TFirebaseTest::TFirebaseTest(const QString &ADatabaseUrl, const QString &ASecret, QObject *AParent)
@@ -89,7 +101,7 @@ bool TFirebaseTest::Upload(const TTest &ATest)
 {
     if (!CheckIdle() || !CheckPictures(ATest))
         return false;
-    return Send(TOperation::Upload, QStringLiteral("tests"), ATest.ToString().toUtf8());
+    return SendTest(TOperation::Upload, QStringLiteral("tests"), ATest);
 }
 
 bool TFirebaseTest::Update(TTest &ATest)
@@ -102,7 +114,7 @@ bool TFirebaseTest::Update(TTest &ATest)
     if (!CheckPictures(ATest))
         return false;
     FID = ATest.ID();
-    return Send(TOperation::Update, QStringLiteral("tests/") + FID, ATest.ToString().toUtf8());
+    return SendTest(TOperation::Update, QStringLiteral("tests/") + FID, ATest);
 }
 
 bool TFirebaseTest::Upload(const TTestResult &ATestResult)
@@ -111,8 +123,10 @@ bool TFirebaseTest::Upload(const TTestResult &ATestResult)
         return false;
     if (!IsValidKey(ATestResult.TestID()))
         return Refuse(QStringLiteral("Идентификатор теста на сервере неверен."));
-    return Send(TOperation::Upload, QStringLiteral("results/") + ATestResult.TestID(),
-                ATestResult.ToString().toUtf8());
+    QUrl url;
+    if (!BuildUrl(QStringLiteral("results/") + ATestResult.TestID(), url))
+        return false;
+    return Send(TOperation::Upload, url, BytesBody(ATestResult.ToString().toUtf8()));
 }
 
 bool TFirebaseTest::Update(const TTestResult &ATestResult)
@@ -121,9 +135,11 @@ bool TFirebaseTest::Update(const TTestResult &ATestResult)
         return false;
     if (!IsValidKey(ATestResult.TestID()) || !IsValidKey(ATestResult.ID()))
         return Refuse(QStringLiteral("Идентификатор результата на сервере неверен."));
+    QUrl url;
+    if (!BuildUrl(QStringLiteral("results/%1/%2").arg(ATestResult.TestID(), ATestResult.ID()), url))
+        return false;
     FID = ATestResult.ID();
-    return Send(TOperation::Update, QStringLiteral("results/%1/%2").arg(ATestResult.TestID(), FID),
-                ATestResult.ToString().toUtf8());
+    return Send(TOperation::Update, url, BytesBody(ATestResult.ToString().toUtf8()));
 }
 
 bool TFirebaseTest::Download(TFirebaseDownloadContentType AContentType, const QString &ATestID)
@@ -146,7 +162,7 @@ bool TFirebaseTest::Download(TFirebaseDownloadContentType AContentType, const QS
             return false;
     }
     FCancel = false;
-    return Send(TOperation::Download, path, QByteArray());
+    return Send(TOperation::Download, url, nullptr);
 }
 
 void TFirebaseTest::Abort()
@@ -202,13 +218,21 @@ bool TFirebaseTest::BuildUrl(const QString &APath, QUrl &AUrl)
     return true;
 }
 
-bool TFirebaseTest::Send(TOperation AOperation, const QString &APath, const QByteArray &ABody)
+bool TFirebaseTest::SendTest(TOperation AOperation, const QString &APath, const TTest &ATest)
 {
     QUrl url;
     if (!BuildUrl(APath, url))
         return false;
+    QString reason;
+    std::unique_ptr<QTemporaryFile> body = UploadBody::Write(ATest, reason);
+    if (!body)
+        return Refuse(reason);
+    return Send(AOperation, url, std::move(body));
+}
 
-    QNetworkRequest request(url);
+bool TFirebaseTest::Send(TOperation AOperation, const QUrl &AUrl, std::unique_ptr<QIODevice> ABody)
+{
+    QNetworkRequest request(AUrl);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     request.setRawHeader("Accept", "application/json, text/plain, */*");
     request.setRawHeader("Accept-Charset", "utf-8");
@@ -224,7 +248,9 @@ bool TFirebaseTest::Send(TOperation AOperation, const QString &APath, const QByt
 
     FOperation = AOperation;
     FStartPosition = AOperation == TOperation::Download ? -1 : 0;
-    FRequestSize = ABody.size();
+    FRequestSize = ABody ? ABody->size() : 0;
+    FAnswerHead.clear();
+    FAnswerSize = 0;
     FStopReason = TFirebaseTestResult::None;
     FStopText.clear();
     FErrorText.clear();
@@ -234,15 +260,20 @@ bool TFirebaseTest::Send(TOperation AOperation, const QString &APath, const QByt
         FReply = FHttpClient->get(request);
         break;
     case TOperation::Upload:
-        FReply = FHttpClient->post(request, ABody);
+        FReply = FHttpClient->post(request, ABody.get());
         break;
     case TOperation::Update:
-        FReply = FHttpClient->put(request, ABody);
+        FReply = FHttpClient->put(request, ABody.get());
         break;
     }
+    // The reply reads the body in pieces until it finishes; it owns it, so a temporary file goes
+    // with the reply, whatever its outcome.
+    if (ABody)
+        ABody.release()->setParent(FReply);
     connect(FReply, &QNetworkReply::uploadProgress, this, &TFirebaseTest::ReplyUploadProgress);
     connect(FReply, &QNetworkReply::downloadProgress, this, &TFirebaseTest::ReplyDownloadProgress);
     connect(FReply, &QNetworkReply::metaDataChanged, this, &TFirebaseTest::ReplyMetaDataChanged);
+    connect(FReply, &QNetworkReply::readyRead, this, &TFirebaseTest::ReplyReadyRead);
     connect(FReply, &QNetworkReply::finished, this, &TFirebaseTest::ReplyFinished);
     return true;
 }
@@ -275,6 +306,22 @@ void TFirebaseTest::ReplyMetaDataChanged()
     const QVariant length = FReply->header(QNetworkRequest::ContentLengthHeader);
     if (length.isValid() && length.toLongLong() > FMaxAnswerSize)
         Stop(TFirebaseTestResult::Error, TooBigAnswerText(FMaxAnswerSize));
+}
+
+void TFirebaseTest::ReplyReadyRead()
+{
+    // An update's answer echoes what was sent, a whole test with its photos; only whether it is
+    // empty or "null" counts, so it is read away as it comes instead of piling up in the reply.
+    if (FOperation != TOperation::Update)
+        return;
+    while (FReply->bytesAvailable() > 0) {
+        const QByteArray piece = FReply->read(qMin<qint64>(FReply->bytesAvailable(), 1 << 20));
+        if (piece.isEmpty())
+            break;
+        if (FAnswerHead.size() < CAnswerHeadSize)
+            FAnswerHead.append(piece.left(CAnswerHeadSize - FAnswerHead.size()));
+        FAnswerSize += piece.size();
+    }
 }
 
 void TFirebaseTest::ReportProgress(qint64 AStartPosition, qint64 AContentLength, qint64 AReadCount)
@@ -334,16 +381,22 @@ TFirebaseTestResult TFirebaseTest::Evaluate(QString &AData)
                          .arg(where, ConnectionFailure(FReply->error()));
         return TFirebaseTestResult::Error;
     }
-    const QByteArray body = FReply->readAll();
-    if (body.size() > FMaxAnswerSize) {
+    ReplyReadyRead();
+    QByteArray body = FReply->readAll();
+    qint64 bodySize = body.size();
+    if (FOperation == TOperation::Update) {
+        body = FAnswerHead;
+        bodySize = FAnswerSize;
+    }
+    if (bodySize > FMaxAnswerSize) {
         FErrorText = TooBigAnswerText(FMaxAnswerSize);
         return TFirebaseTestResult::Error;
     }
-    if (body.isEmpty()) {
+    if (bodySize == 0) {
         FErrorText = QStringLiteral("Сервер %1 прислал пустой ответ.").arg(where);
         return TFirebaseTestResult::Error;
     }
-    if (body == "null")
+    if (bodySize == 4 && body == "null")
         return TFirebaseTestResult::NotFound;
     switch (FOperation) {
     case TOperation::Download:

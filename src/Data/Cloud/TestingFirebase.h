@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 
+class QIODevice;
 class QNetworkAccessManager;
 class QNetworkReply;
 class TTest;
@@ -49,7 +50,8 @@ public:
     ~TFirebaseTest() override;
 
     // Each operation returns false, with ErrorText() set, when it is refused before any
-    // request: a busy client, a bad database URL, a bad key or an oversized picture.
+    // request: a busy client, a bad database URL, a bad key, an oversized picture, or a test whose
+    // body the temporary folder cannot take (see UploadBody).
     // Otherwise exactly one OnFinish follows, never inside the call.
     bool Upload(const TTest &ATest);
     // Sets ATest's NeedUpdateAtFirebase to true first, also when the request is refused.
@@ -92,10 +94,14 @@ private:
     // Refuses a test with a picture the database cannot hold in one string.
     bool CheckPictures(const TTest &ATest);
     bool BuildUrl(const QString &APath, QUrl &AUrl);
-    bool Send(TOperation AOperation, const QString &APath, const QByteArray &ABody);
+    // The test's document is written to a temporary file first, which the request then reads.
+    bool SendTest(TOperation AOperation, const QString &APath, const TTest &ATest);
+    // ABody: nothing for a download; the reply takes it.
+    bool Send(TOperation AOperation, const QUrl &AUrl, std::unique_ptr<QIODevice> ABody);
     void ReplyUploadProgress(qint64 ABytesSent, qint64 ABytesTotal);
     void ReplyDownloadProgress(qint64 ABytesReceived, qint64 ABytesTotal);
     void ReplyMetaDataChanged();
+    void ReplyReadyRead();
     void ReplyFinished();
     void ReportProgress(qint64 AStartPosition, qint64 AContentLength, qint64 AReadCount);
     void Stop(TFirebaseTestResult AReason, const QString &AText);
@@ -110,6 +116,10 @@ private:
     QElapsedTimer FStopWatch;
     QNetworkReply *FReply = nullptr; // owned by FHttpClient, dropped when its outcome is known
     qint64 FRequestSize = 0;
+    // An update's answer, read away as it comes: its first bytes and its size.
+    static constexpr qsizetype CAnswerHeadSize = 16;
+    QByteArray FAnswerHead;
+    qint64 FAnswerSize = 0;
     TFirebaseTestFinish FOnFinish;
     TFirebaseTestStart FOnStart;
     QString FDatabaseUrl;

@@ -340,6 +340,11 @@ QString TTest::ToString() const
     return QString::fromLatin1(bytes);
 }
 
+void TTest::WriteUtf8(const std::function<void(QByteArrayView)> &ASink) const
+{
+    WriteDocument(*this, ASink);
+}
+
 void TTest::ReadDocument(const QString &AText)
 {
     ReadDocumentUtf8(AText.toUtf8());

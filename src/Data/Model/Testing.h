@@ -8,11 +8,13 @@
 
 #include "Data/Model/OwningList.h"
 
+#include <QByteArrayView>
 #include <QImage>
 #include <QMutex>
 #include <QSize>
 #include <QString>
 #include <atomic>
+#include <functional>
 #include <memory>
 
 class TStoredPicture;
@@ -127,6 +129,10 @@ public:
     // reason in Russian in *AReason when given ("на диске не хватает места").
     bool SaveToFile(const QString &AFileName, QString *AReason = nullptr) const;
     QString ToString() const; // document mode
+    // The same document as the UTF-8 bytes SaveToFile writes after the mark, handed to ASink in
+    // pieces of about a mebibyte, on a thread of the writer's own; never the whole text at once.
+    // Throws EDataError.
+    void WriteUtf8(const std::function<void(QByteArrayView)> &ASink) const;
 
     int CurrentQuestion() const { return FCurrentQuestion; }
     void SetCurrentQuestion(int AValue) { FCurrentQuestion = AValue; }
