@@ -68,6 +68,23 @@ struct TCommand
     std::function<void(TfmMain &AWindow, const QString &AFolder)> Run;
 };
 
+const std::vector<TCommand> &Commands();
+
+const TCommand &CommandNamed(const char *AName)
+{
+    const std::vector<TCommand> &commands = Commands();
+    return *std::find_if(commands.cbegin(), commands.cend(),
+                         [AName](const TCommand &ACommand) { return qstrcmp(ACommand.Name, AName) == 0; });
+}
+
+bool AddsQuestions(const TCommand &ACommand)
+{
+    for (const char *name : {"add question", "duplicate question", "paste question", "append test"})
+        if (qstrcmp(ACommand.Name, name) == 0)
+            return true;
+    return false;
+}
+
 const std::vector<TCommand> &Commands()
 {
     static const std::vector<TCommand> commands{
@@ -309,8 +326,12 @@ void TestHistory::randomCommandsUnwind()
     for (int i = 0; i < 1000; ++i) {
         // Mostly short pauses, so typing merges; now and then a long one.
         FNow += random.bounded(10) == 0 ? 2000 : 300;
-        const TCommand &c = Commands()[random.bounded(quint32(Commands().size()))];
-        c.Run(*window, FHome.path());
+        const TCommand *c = &Commands()[random.bounded(quint32(Commands().size()))];
+        // A test that only grew would make each step slower than the last: past a dozen
+        // questions, a command that adds some deletes one instead.
+        if (QuestionCount(*window) > 12 && AddsQuestions(*c))
+            c = &CommandNamed("delete question");
+        c->Run(*window, FHome.path());
         if (random.bounded(8) == 0)
             Tabs(*window)->setCurrentIndex(int(random.bounded(quint32(QuestionCount(*window)))));
     }
