@@ -292,7 +292,8 @@ int main(int argc, char **argv)
         (void)pixels;
     });
     const TFigure read = Measure("reading the file", [&] { (void)ReadAll(photosPath).size(); });
-    Ratio("convert against copying", convert, copy, 0);
+    Ratio("convert against copying", convert, copy, 5);
+    Ratio("info against copying", info, copy, 5);
     Ratio("info against reading", info, read, 0);
 
     // Last, so that nothing of the network's work changes the figures above: the big test again,
