@@ -1,5 +1,7 @@
 #include "Data/Document/Base64Lines.h"
 
+#include "Data/Files/TextFile.h"
+
 #include <array>
 #include <cstring>
 
@@ -171,6 +173,7 @@ QByteArray DecodeJson(QByteArrayView ARaw)
 {
     const std::array<qint8, 128> &table = DecodeTable();
     QByteArray bytes(ARaw.size() * 3 / 4 + 3, Qt::Uninitialized);
+    AdviseHugePages(bytes.data(), bytes.size()); // a photo's bytes, kept as they are
     char *out = bytes.data();
     const char *in = ARaw.data();
     const char *const end = in + ARaw.size();

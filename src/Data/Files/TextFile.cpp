@@ -178,23 +178,6 @@ private:
 
 // Reads from the '{' at the head's place to the end of the file into one buffer of the
 // file's size, so that a big file is never copied while it is read.
-// A big file's buffer in pages of 2 MiB where the system offers them: filling it then takes a
-// few hundred page faults instead of one every 4 KiB, which cost more than the copying.
-void AdviseHugePages(char *AData, qsizetype ASize)
-{
-#ifdef Q_OS_LINUX
-    constexpr quintptr huge = quintptr(2) << 20;
-    const auto begin = reinterpret_cast<quintptr>(AData);
-    const quintptr first = (begin + huge - 1) / huge * huge;
-    const quintptr last = (begin + static_cast<quintptr>(ASize)) / huge * huge;
-    if (last > first)
-        ::madvise(reinterpret_cast<void *>(first), last - first, MADV_HUGEPAGE);
-#else
-    Q_UNUSED(AData);
-    Q_UNUSED(ASize);
-#endif
-}
-
 QByteArray ReadBody(QFile &AFile, const THead &AHead, const QString &AFileName, const TJsonFileRules &ARules)
 {
     constexpr qint64 Chunk = qint64(1) << 20;
@@ -220,6 +203,21 @@ QByteArray ReadBody(QFile &AFile, const THead &AHead, const QString &AFileName, 
 }
 
 } // namespace
+
+void AdviseHugePages(char *AData, qsizetype ASize)
+{
+#ifdef Q_OS_LINUX
+    constexpr quintptr huge = quintptr(2) << 20;
+    const auto begin = reinterpret_cast<quintptr>(AData);
+    const quintptr first = (begin + huge - 1) / huge * huge;
+    const quintptr last = (begin + static_cast<quintptr>(ASize)) / huge * huge;
+    if (last > first)
+        ::madvise(reinterpret_cast<void *>(first), last - first, MADV_HUGEPAGE);
+#else
+    Q_UNUSED(AData);
+    Q_UNUSED(ASize);
+#endif
+}
 
 QString CleanAbsolutePath(const QString &AFileName)
 {

@@ -12,6 +12,10 @@
 
 inline const QByteArray Utf8Bom = QByteArrayLiteral("\xEF\xBB\xBF");
 
+// Asks for pages of 2 MiB inside a big buffer where the system offers them: filling it then
+// costs a few page faults instead of one every 4 KiB.
+void AdviseHugePages(char *AData, qsizetype ASize);
+
 inline QByteArrayView WithoutUtf8Bom(QByteArrayView ABytes)
 {
     return ABytes.startsWith(Utf8Bom) ? ABytes.sliced(Utf8Bom.size()) : ABytes;
