@@ -2,6 +2,7 @@
 // each beside its floor. Prints figures only; nothing here passes or fails on time.
 
 #include "BigTest.h"
+#include "ResidentMemory.h"
 #include "Data/Cloud/TestingFirebase.h"
 #include "Data/Cloud/UploadBody.h"
 #include "Data/Document/Base64Lines.h"
@@ -28,6 +29,9 @@
 
 namespace {
 
+using ResidentMemory::ResetPeak;
+using ResidentMemory::StatusMiB;
+
 std::unique_ptr<TTest> BigTest()
 {
     auto test = std::make_unique<TTest>();
@@ -42,26 +46,6 @@ std::unique_ptr<TTest> BigTest()
         test->Add(std::move(question));
     }
     return test;
-}
-
-// Resident memory in MiB (Linux; 0 elsewhere): the peak since the last reset, or the current.
-double StatusMiB(const char *AField)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(AField))
-            return line.mid(qstrlen(AField)).trimmed().split(' ').first().toDouble() / 1024;
-    }
-    return 0;
-}
-
-void ResetPeak()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
 }
 
 struct TFigure
@@ -148,18 +132,6 @@ bool SameAsSaved(QIODevice &ABody, const QString &AFileName)
     return true;
 }
 
-// A process's resident memory field in MiB, as StatusMiB reads this one's.
-double ProcessStatusMiB(qint64 APid, const char *AField)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(APid));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(AField))
-            return line.mid(qstrlen(AField)).trimmed().split(' ').first().toDouble() / 1024;
-    return 0;
-}
-
 // examora-server on 127.0.0.1 and a free port over AFolder; false when it did not say it listens.
 bool StartServer(QProcess &AProcess, const QString &AFolder, quint16 &APort)
 {
@@ -192,7 +164,7 @@ void UploadToClassroom(const TTest &ATest, double ABodyMiB)
         std::printf("classroom server did not start: no figures for it\n");
         return;
     }
-    const double idle = ProcessStatusMiB(server.processId(), "VmHWM:");
+    const double idle = StatusMiB("VmHWM:", server.processId());
     TFirebaseTest client(QStringLiteral("http://127.0.0.1:%1").arg(port), ClassroomPlace::ReadSecret(folder));
     client.SetTransferTimeout(60000);
     QEventLoop loop;
@@ -205,7 +177,7 @@ void UploadToClassroom(const TTest &ATest, double ABodyMiB)
         if (client.Upload(ATest))
             loop.exec();
     });
-    const double peak = ProcessStatusMiB(server.processId(), "VmHWM:") - idle;
+    const double peak = StatusMiB("VmHWM:", server.processId()) - idle;
     if (result != TFirebaseTestResult::OK)
         std::printf("  the upload failed: %s\n", qPrintable(client.ErrorText()));
     std::printf("  %-44s %5.0f MiB, %.2fx the body (target about 1x)\n", "classroom server's peak memory receiving it",

@@ -4,6 +4,7 @@
 // fails on time. Each figure is one Measure call in main.
 
 #include "BigTest.h"
+#include "ResidentMemory.h"
 #include "Data/Document/Base64Lines.h"
 #include "Data/Model/Testing.h"
 #include "Data/Pictures/StoredPicture.h"
@@ -46,29 +47,13 @@ qsizetype Render(const TTest &ATest, int AKeystroke)
     return TestHtml::GetTestHtml(ATest, header, {.Zoom = true, .WithTable = true}).size();
 }
 
-// Resident memory in MiB (Linux; 0 elsewhere): the peak since the last reset, or the current.
-double StatusMiB(const char *AField)
-{
-    QFile status(u"/proc/self/status"_s);
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(AField))
-            return line.mid(qstrlen(AField)).trimmed().split(' ').first().toDouble() / 1024;
-    }
-    return 0;
-}
-
 // The peak resident memory AWork takes beyond what was resident before it, in MiB.
 double ExtraMiB(const std::function<void()> &AWork)
 {
-    QFile clear(u"/proc/self/clear_refs"_s);
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-    clear.close();
-    const double before = StatusMiB("VmRSS:");
+    ResidentMemory::ResetPeak();
+    const double before = ResidentMemory::StatusMiB("VmRSS:");
     AWork();
-    return StatusMiB("VmHWM:") - before;
+    return ResidentMemory::StatusMiB("VmHWM:") - before;
 }
 
 } // namespace
