@@ -107,12 +107,15 @@ public:
 
     void redo() override
     {
-        for (size_t i = 0; i < FQuestions.size(); ++i) {
-            // At the end the other tabs keep their captions.
-            const int position = FPosition + int(i);
-            TfrEditorFrame *frame =
-                position == FTabs->QuestionCount() ? FTabs->AddQuestion() : FTabs->InsertQuestion(position);
-            frame->LoadQuestion(CopyQuestion(*FQuestions[i]));
+        {
+            const TQuestionTabWidget::TBatch batch(*FTabs);
+            for (size_t i = 0; i < FQuestions.size(); ++i) {
+                // At the end the other tabs keep their captions.
+                const int position = FPosition + int(i);
+                TfrEditorFrame *frame = position == FTabs->QuestionCount() ? FTabs->AddQuestion()
+                                                                           : FTabs->InsertQuestion(position);
+                frame->LoadQuestion(CopyQuestion(*FQuestions[i]));
+            }
         }
         FocusQuestion(FTabs, FPosition + int(FQuestions.size()) - 1);
     }

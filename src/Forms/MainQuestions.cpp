@@ -78,9 +78,12 @@ TfrEditorFrame *TfmMain::AddQuestionTabs(const TTest &ATest, int AFirst)
     if (barShown)
         bar->hide();
     TfrEditorFrame *last = nullptr;
-    for (int i = AFirst; i < ATest.Count(); ++i) {
-        last = tcTabs->AddQuestion();
-        PutQuestionIntoFrame(*last, *ATest.Items(i));
+    {
+        const TQuestionTabWidget::TBatch batch(*tcTabs);
+        for (int i = AFirst; i < ATest.Count(); ++i) {
+            last = tcTabs->AddQuestion();
+            PutQuestionIntoFrame(*last, *ATest.Items(i));
+        }
     }
     if (barShown) {
         bar->show();

@@ -23,6 +23,29 @@ QTabBar::ButtonPosition TQuestionTabBar::CloseButtonSide() const
     return ButtonPosition(style()->styleHint(QStyle::SH_TabBar_CloseButtonPosition, nullptr, this));
 }
 
+void TQuestionTabBar::BeginBatch()
+{
+    ++FBatches;
+}
+
+void TQuestionTabBar::EndBatch()
+{
+    if (--FBatches > 0)
+        return;
+    // Lays the tabs out anew (at once when shown, else before they are next measured), now
+    // with the buttons in their places.
+    setElideMode(elideMode());
+}
+
+void TQuestionTabBar::initStyleOption(QStyleOptionTab *AOption, int AIndex) const
+{
+    // In a batch the tab bar asks for the options only to place the buttons, which waits
+    // for the batch's end; measuring each caption again is what made it slow.
+    if (FBatches > 0)
+        return;
+    QTabBar::initStyleOption(AOption, AIndex);
+}
+
 QSize TQuestionTabBar::tabSizeHint(int AIndex) const
 {
     QSize size = QTabBar::tabSizeHint(AIndex);

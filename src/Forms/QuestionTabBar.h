@@ -21,18 +21,26 @@ public:
     // The side of a tab where the close button goes in this style.
     ButtonPosition CloseButtonSide() const;
 
+    // Every tab added lays out all the tabs again, and placing their close buttons is the
+    // costly part: between these two calls (nested as often as wished) the buttons are
+    // placed once, at the end.
+    void BeginBatch();
+    void EndBatch();
+
 signals:
     void PlusTabPressed();
     void QuestionTabMenuRequested(int AIndex, const QPoint &AGlobalPos);
 
 protected:
     QSize tabSizeHint(int AIndex) const override;
+    void initStyleOption(QStyleOptionTab *AOption, int AIndex) const override;
     void mousePressEvent(QMouseEvent *AEvent) override;
     void mouseDoubleClickEvent(QMouseEvent *AEvent) override;
     void contextMenuEvent(QContextMenuEvent *AEvent) override;
 
 private:
     bool FPlusJustPressed = false;
+    int FBatches = 0;
 };
 
 // Close button of a question tab: a small cross that shows a light disc under the pointer.

@@ -58,6 +58,16 @@ TQuestionTabWidget::TQuestionTabWidget(const TQuestionTabsLook &ALook, QWidget *
     setCurrentIndex(0);
 }
 
+TQuestionTabWidget::TBatch::TBatch(TQuestionTabWidget &ATabs) : FBar(ATabs.FBar)
+{
+    FBar->BeginBatch();
+}
+
+TQuestionTabWidget::TBatch::~TBatch()
+{
+    FBar->EndBatch();
+}
+
 TfrEditorFrame *TQuestionTabWidget::Frame(int APosition) const
 {
     return qobject_cast<TfrEditorFrame *>(widget(APosition)); // the plus tab holds none

@@ -55,6 +55,19 @@ public:
     // Moves the question tab at AFrom to ATo; all question tabs are numbered afresh.
     void MoveQuestion(int AFrom, int ATo);
 
+    // Many tabs added together: while it lives, the tab bar places its buttons once, at the end.
+    class TBatch
+    {
+    public:
+        explicit TBatch(TQuestionTabWidget &ATabs);
+        ~TBatch();
+        TBatch(const TBatch &) = delete;
+        TBatch &operator=(const TBatch &) = delete;
+
+    private:
+        TQuestionTabBar *FBar;
+    };
+
     // Every edit a frame reports, with the frame's position.
     std::function<void(int APosition, const TQuestionEdit &AEdit)> EditCallback;
 
@@ -65,7 +78,7 @@ signals:
     void PlusTabPressed();
     void QuestionTabMenuRequested(int AIndex, const QPoint &AGlobalPos);
     void QuestionMoved(int AFrom, int ATo); // dragged by the user, already in place
-    void TabsChanged();                      // a tab came or went
+    void TabsChanged();                     // a tab came or went
 
 protected:
     void tabInserted(int AIndex) override;

@@ -3,15 +3,16 @@
 #include "Common/ImageViewer.h"
 #include "Forms/Image.h"
 #include "Forms/MainWindowKit.h"
+#include "Forms/QuestionTabs.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
@@ -47,6 +48,27 @@ QStringList Questions(const TfmMain &AWindow)
     return texts;
 }
 
+// The question tabs shown in the bar whose close button is not inside the tab: buttons are
+// placed once after many tabs are added, and must not be left where the adding put them.
+QList<int> MisplacedCloseButtons(const QTabWidget &ATabs)
+{
+    QList<int> misplaced;
+    const QTabBar *bar = ATabs.tabBar();
+    for (int i = 0; i < bar->count() - 1; ++i) {
+        const QRect tab = bar->tabRect(i);
+        const QWidget *button = bar->tabButton(i, QTabBar::RightSide) ? bar->tabButton(i, QTabBar::RightSide)
+                                                                      : bar->tabButton(i, QTabBar::LeftSide);
+        if (tab.intersects(bar->rect()) && (!button || !tab.contains(button->geometry())))
+            misplaced << i;
+    }
+    return misplaced;
+}
+
+QList<int> MisplacedCloseButtons(const TfmMain &AWindow)
+{
+    return MisplacedCloseButtons(*Kit::Tabs(AWindow));
+}
+
 void PutText(const QString &AText)
 {
     QGuiApplication::clipboard()->setText(AText);
@@ -58,9 +80,10 @@ std::unique_ptr<TTest> BigTest(int ACount)
     auto test = std::make_unique<TTest>();
     test->SetTitle(QStringLiteral("Big"));
     for (int i = 1; i <= ACount; ++i)
-        test->Add(Kit::MakeQuestion(QStringLiteral("q %1").arg(i), i % 2 ? TAnswersType::Single : TAnswersType::Multi,
-                                   {{QStringLiteral("да"), true}, {QStringLiteral("нет"), i % 2 == 0}},
-                                   i % 10 == 0 ? Kit::MakePicture(40, 30, quint32(i)) : QImage()));
+        test->Add(Kit::MakeQuestion(QStringLiteral("q %1").arg(i),
+                                    i % 2 ? TAnswersType::Single : TAnswersType::Multi,
+                                    {{QStringLiteral("да"), true}, {QStringLiteral("нет"), i % 2 == 0}},
+                                    i % 10 == 0 ? Kit::MakePicture(40, 30, quint32(i)) : QImage()));
     return test;
 }
 
@@ -132,6 +155,7 @@ private slots:
     void openFillsTheTabs_data();
     void openFillsTheTabs();
     void appendAddsAtTheEnd();
+    void batchPlacesTheCloseButtonsAtItsEnd();
     void appendMissingOrBadFile_data();
     void appendMissingOrBadFile();
     void saveWritesTabsInOrder();
@@ -303,7 +327,8 @@ void TestQuestionTabs::textFieldsKeepTheirEditingKeys()
         }
         QTest::keyClick(field, Qt::Key_Delete, Qt::ControlModifier);
         const QString text = field == memo ? memo->toPlainText() : answer->text();
-        QVERIFY2(text.endsWith(QStringLiteral("two")) && !text.contains(QStringLiteral("one")), qPrintable(text));
+        QVERIFY2(text.endsWith(QStringLiteral("two")) && !text.contains(QStringLiteral("one")),
+                 qPrintable(text));
         QCOMPARE(DialogsTestHook::TakeMessages(), QStringList());
         QCOMPARE(Kit::QuestionCount(w), 2);
     }
@@ -504,6 +529,7 @@ void TestQuestionTabs::openFillsTheTabs_data()
     QTest::newRow("one question") << 1;
     QTest::newRow("three questions") << 3;
     QTest::newRow("no questions") << 0;
+    QTest::newRow("more than the bar shows") << 40;
 }
 
 void TestQuestionTabs::openFillsTheTabs()
@@ -521,6 +547,7 @@ void TestQuestionTabs::openFillsTheTabs()
     QVERIFY(Kit::Tabs(w)->updatesEnabled()); // building the tabs did not leave them frozen
     QVERIFY(Kit::Frame(w, 0)->updatesEnabled());
     QVERIFY(!w.Edited());
+    QCOMPARE(MisplacedCloseButtons(w), QList<int>());
     QCOMPARE(Kit::Frame(w, 0)->GetQuestion(), count ? QStringLiteral("n 1") : QString());
     for (int i = 0; i < count; ++i) {
         QCOMPARE(Kit::Frame(w, i)->GetAnswersCount(), 2);
@@ -539,8 +566,29 @@ void TestQuestionTabs::appendAddsAtTheEnd()
     QCOMPARE(DialogsTestHook::LastFileDialogTitle(), QStringLiteral("Присоединить тест"));
     QCOMPARE(Questions(w), (QStringList{"q 1", "q 2", "q 3", "m 1", "m 2"}));
     QCOMPARE(Kit::Tabs(w)->currentIndex(), 4);
+    QCOMPARE(MisplacedCloseButtons(w), QList<int>());
     QVERIFY(w.Edited());
     QCOMPARE(w.Test().Title(), QStringLiteral("Doc")); // only the questions come over
+}
+
+void TestQuestionTabs::batchPlacesTheCloseButtonsAtItsEnd()
+{
+    for (const bool shown : {true, false}) {
+        TQuestionTabWidget tabs{TQuestionTabsLook{}};
+        tabs.resize(600, 300);
+        if (shown) {
+            tabs.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&tabs));
+        }
+        {
+            const TQuestionTabWidget::TBatch outer(tabs);
+            const TQuestionTabWidget::TBatch inner(tabs);
+            for (int i = 0; i < 30; ++i)
+                tabs.AddQuestion();
+        }
+        QCOMPARE(tabs.count(), 32);
+        QCOMPARE(MisplacedCloseButtons(tabs), QList<int>());
+    }
 }
 
 void TestQuestionTabs::appendMissingOrBadFile_data()
