@@ -398,9 +398,8 @@ void TestDocument::base64Text()
     QCOMPARE(Base64Lines::EncodedSize(size), text.size());
     QCOMPARE(Base64Lines::DecodeLenient(text), bytes);
     QCOMPARE(Base64Lines::DecodeLenient(Scattered(bytes)), bytes);
-    QCOMPARE(
-        Base64Lines::DecodeLenient(QString::fromLatin1(bytes.toBase64(QByteArray::OmitTrailingEquals))),
-        bytes);
+    QCOMPARE(Base64Lines::DecodeLenient(QString::fromLatin1(bytes.toBase64(QByteArray::OmitTrailingEquals))),
+             bytes);
     QCOMPARE(Base64Lines::DecodeLenient(QStringLiteral("\u0410*") + text + QStringLiteral("!\r\n")), bytes);
 
     // The same texts as they stand in a document, escapes and all, read from the raw bytes.
@@ -408,11 +407,13 @@ void TestDocument::base64Text()
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char c = text[i].toLatin1();
         letterEscapes += c == '/' ? QByteArray("\\/")
-                         : i % 7 == 3 ? QByteArray("\\u00") + QByteArray::number(uchar(c), 16).rightJustified(2, '0')
-                                      : QByteArray(1, c);
+                         : i % 7 == 3
+                             ? QByteArray("\\u00") + QByteArray::number(uchar(c), 16).rightJustified(2, '0')
+                             : QByteArray(1, c);
     }
     QCOMPARE(Base64Lines::DecodeJson(letterEscapes), bytes);
-    for (const QString &variant : {text, Scattered(bytes), QStringLiteral("\u0410*") + text + QStringLiteral("!\r\n")}) {
+    for (const QString &variant :
+         {text, Scattered(bytes), QStringLiteral("\u0410*") + text + QStringLiteral("!\r\n")}) {
         QString json;
         TJsonWriter::AppendString(json, variant, TJsonEscape::Document);
         QCOMPARE(Base64Lines::DecodeJson(json.mid(1, json.size() - 2).toLatin1()), bytes);
@@ -774,19 +775,23 @@ void TestDocument::refusesWhatIsNoTestFile_data()
                             << QStringLiteral("«%1» — это папка, а не обычный файл") << true;
     QTest::newRow("named pipe") << QStringLiteral("pipe") << 0ll << QByteArray()
                                 << QStringLiteral("«%1» — это именованный канал, а не обычный файл") << true;
-    QTest::newRow("zeros") << QStringLiteral("zeros") << (qint64(100) << 20) << QByteArray() << notATest << true;
+    QTest::newRow("zeros") << QStringLiteral("zeros") << (qint64(100) << 20) << QByteArray() << notATest
+                           << true;
     QTest::newRow("empty") << QStringLiteral("bytes") << 0ll << QByteArray() << QStringLiteral("Файл пуст.")
                            << true;
     QTest::newRow("a mark and blanks") << QStringLiteral("bytes") << 0ll << QByteArray("\xEF\xBB\xBF \r\n")
                                        << QStringLiteral("Файл пуст.") << true;
     QTest::newRow("picture") << QStringLiteral("bytes") << 0ll
-                             << TestImages::Encode(TestImages::Filled(4, 4, Qt::red), "png") << notATest << true;
-    QTest::newRow("text") << QStringLiteral("bytes") << 0ll << QByteArray("Столица России?\n") << notATest << true;
+                             << TestImages::Encode(TestImages::Filled(4, 4, Qt::red), "png") << notATest
+                             << true;
+    QTest::newRow("text") << QStringLiteral("bytes") << 0ll << QByteArray("Столица России?\n") << notATest
+                          << true;
     QTest::newRow("JSON array") << QStringLiteral("bytes") << 0ll << QByteArray("[1, 2]") << notATest << true;
-    QTest::newRow("other JSON object") << QStringLiteral("bytes") << 0ll << QByteArray(R"({"recent":[]})")
-                                       << notATest << false;
+    QTest::newRow("other JSON object")
+        << QStringLiteral("bytes") << 0ll << QByteArray(R"({"recent":[]})") << notATest << false;
     QTest::newRow("over 1 GB") << QStringLiteral("zeros") << (qint64(1) << 30) + 1 << QByteArray()
-                               << QStringLiteral("Файл «%1» занимает 1\u00A0073\u00A0741\u00A0825 байт") << true;
+                               << QStringLiteral("Файл «%1» занимает 1\u00A0073\u00A0741\u00A0825 байт")
+                               << true;
 }
 
 void TestDocument::refusesWhatIsNoTestFile()
@@ -814,9 +819,8 @@ void TestDocument::refusesWhatIsNoTestFile()
         test.LoadFromFile(path);
         QFAIL("LoadFromFile accepted it");
     } catch (const EDataError &error) {
-        const QString expected = message.contains(QStringLiteral("%1"))
-                                     ? message.arg(QDir::toNativeSeparators(path))
-                                     : message;
+        const QString expected =
+            message.contains(QStringLiteral("%1")) ? message.arg(QDir::toNativeSeparators(path)) : message;
         QVERIFY2(error.Message().startsWith(expected), qPrintable(error.Message()));
     }
     if (kept)
@@ -961,13 +965,16 @@ void TestDocument::pictureTextTakenOutOnlyWhenPlain_data()
     QTest::addColumn<QByteArray>("insert");
     QTest::addColumn<int>("at");
     QTest::addColumn<bool>("taken");
-    // Every offset within two words, so that each lands on every byte of the word-wise scan.
-    for (int at = 0; at < 17; ++at) {
+    // Every offset within two blocks and a word, so that each lands on every byte of the
+    // block-wise scan and of the bytes after the last whole block.
+    for (int at = 0; at < 41; ++at) {
         QTest::addRow("letter escape at %d", at) << QByteArray("\\u0041") << at << true;
         QTest::addRow("line break escape at %d", at) << QByteArray("\\r\\n") << at << true;
         QTest::addRow("non-ASCII at %d", at) << QByteArray("\xC3\xA9") << at << false;
         QTest::addRow("unknown escape at %d", at) << QByteArray("\\x") << at << false;
         QTest::addRow("surrogate escape at %d", at) << QByteArray("\\ud800") << at << false;
+        QTest::addRow("NUL at %d", at) << QByteArray(1, '\0') << at << false;
+        QTest::addRow("escaped backslash before u at %d", at) << QByteArray("\\\\ud800") << at << true;
     }
 }
 

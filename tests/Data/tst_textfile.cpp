@@ -18,9 +18,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-using TestFiles::ReadAll;
 using TestFiles::MakePipe;
 using TestFiles::MakeSparse;
+using TestFiles::ReadAll;
 using TestFiles::WriteAll;
 
 constexpr qint64 GiB = qint64(1) << 30;
@@ -108,6 +108,12 @@ void TestTextFile::readJsonFile_data()
                                              << false << QString() << QByteArray("{\"a\":1} ") << utf8;
     QTest::newRow("whitespace over many reads") << TMake::Bytes << QByteArray(100000, ' ') + "\n{}" << 0ll
                                                 << GiB << false << QString() << QByteArray("{}") << utf8;
+    // Big enough to be read in two halves at once; an odd length, no byte like its neighbours.
+    QByteArray big = "{" + QByteArray(17 * 1024 * 1024 + 3, Qt::Uninitialized);
+    for (qsizetype i = 1; i < big.size(); ++i)
+        big[i] = char(i * 7 % 251);
+    QTest::newRow("big, in halves") << TMake::Bytes << bom + " " + big << 0ll << GiB << false << QString()
+                                    << big << utf8;
     QTest::newRow("whitespace only") << TMake::Bytes << QByteArray(100000, '\n') << 0ll << GiB << false
                                      << notJson << QByteArray() << utf8;
     QTest::newRow("second mark") << TMake::Bytes << bom + bom + "{}" << 0ll << GiB << false << notJson

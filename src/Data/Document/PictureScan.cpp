@@ -1,6 +1,8 @@
 #include "Data/Document/PictureScan.h"
 
-#include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace PictureScan {
 namespace {
@@ -40,55 +42,82 @@ int UnicodeEscape(QByteArrayView AText)
     return code;
 }
 
-// Whether the eight bytes at AData hold no NUL, no backslash and nothing beyond ASCII.
-bool OrdinaryWord(const char *AData)
+// Takes the character or escape at AAt of a raw string text, moving AAt past it; false when it
+// is no character the parser reads the same whatever the surroundings.
+bool TakePlainCharacter(QByteArrayView ARaw, qsizetype &AAt)
 {
-    constexpr quint64 ones = 0x0101010101010101ull;
-    constexpr quint64 highs = 0x8080808080808080ull;
-    quint64 word;
-    std::memcpy(&word, AData, sizeof word);
-    const auto hasZero = [](quint64 AWord) { return (AWord - ones) & ~AWord & highs; };
-    return (word & highs) == 0 && !hasZero(word) && !hasZero(word ^ (ones * '\\'));
+    const auto c = static_cast<uchar>(ARaw[AAt]);
+    if (c == 0 || c >= 0x80)
+        return false;
+    if (c != '\\') {
+        ++AAt;
+        return true;
+    }
+    if (AAt + 1 == ARaw.size())
+        return false;
+    switch (ARaw[AAt + 1]) {
+    case '"':
+    case '\\':
+    case '/':
+    case 'b':
+    case 'f':
+    case 'n':
+    case 'r':
+    case 't':
+        AAt += 2;
+        return true;
+    case 'u': {
+        const int code = UnicodeEscape(ARaw.sliced(AAt + 2));
+        AAt += 6;
+        return code >= 0 && (code < 0xD800 || code > 0xDFFF);
+    }
+    default:
+        return false;
+    }
 }
+
+#ifdef __SSE2__
+// Whether the sixteen bytes at AData are ASCII letters without NUL and escapes of one letter
+// other than a backslash; the byte after them is read as the last one's escaped letter. A
+// picture's Base64 is nothing but such blocks: letters, \/ and \r\n.
+bool SimpleBlock(const char *AData)
+{
+    const auto load = [](const char *AAt) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(AAt)); };
+    const auto equal = [](__m128i ABytes, char AChar) {
+        return _mm_cmpeq_epi8(ABytes, _mm_set1_epi8(AChar));
+    };
+    const __m128i block = load(AData);
+    const __m128i next = load(AData + 1);
+    __m128i escapable = _mm_or_si128(equal(next, '/'), equal(next, 'r'));
+    escapable = _mm_or_si128(escapable, _mm_or_si128(equal(next, 'n'), equal(next, '"')));
+    escapable = _mm_or_si128(escapable, _mm_or_si128(equal(next, 'b'), equal(next, 'f')));
+    escapable = _mm_or_si128(escapable, equal(next, 't'));
+    const __m128i badEscape = _mm_andnot_si128(escapable, equal(block, '\\'));
+    // The high bit of a byte beyond ASCII marks it on its own.
+    const __m128i bad = _mm_or_si128(_mm_or_si128(equal(block, 0), block), badEscape);
+    return _mm_movemask_epi8(bad) == 0;
+}
+#endif
 
 // Whether the parser reads the raw string text ARaw into the same value whatever the
 // surroundings: ASCII without NUL, every escape a valid one, no surrogate halves.
 bool Plain(QByteArrayView ARaw)
 {
-    for (qsizetype i = 0; i < ARaw.size(); ++i) {
-        // Eight bytes at a time while none is NUL, a backslash or beyond ASCII: a picture's
-        // Base64 is nearly all such runs.
-        while (ARaw.size() - i >= 8 && OrdinaryWord(ARaw.data() + i))
-            i += 8;
-        if (i == ARaw.size())
-            break;
-        const auto c = static_cast<uchar>(ARaw[i]);
-        if (c == 0 || c >= 0x80)
-            return false;
-        if (c != '\\')
+    qsizetype i = 0;
+    while (i < ARaw.size()) {
+#ifdef __SSE2__
+        // A letter escaped at a block's end is an ordinary letter to the next block.
+        if (ARaw.size() - i > 16 && SimpleBlock(ARaw.data() + i)) {
+            i += 16;
             continue;
-        if (++i == ARaw.size())
-            return false;
-        switch (ARaw[i]) {
-        case '"':
-        case '\\':
-        case '/':
-        case 'b':
-        case 'f':
-        case 'n':
-        case 'r':
-        case 't':
-            break;
-        case 'u': {
-            const int code = UnicodeEscape(ARaw.sliced(i + 1));
-            if (code < 0 || (code >= 0xD800 && code <= 0xDFFF))
+        }
+#endif
+        // Letter by letter to the end of the block: escapes of a backslash, \u and anything
+        // wrong.
+        const qsizetype end = qMin(ARaw.size(), i + 16);
+        while (i < end)
+            if (!TakePlainCharacter(ARaw, i))
                 return false;
-            i += 4;
-            break;
-        }
-        default:
-            return false;
-        }
     }
     return true;
 }

@@ -7,6 +7,7 @@
 #include <QLocale>
 #include <QSaveFile>
 #include <cerrno>
+#include <thread>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -97,7 +98,9 @@ void OpenForReading(QFile &AFile, const QString &AFileName)
     const int fd = ::open(QFile::encodeName(AFileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         ThrowOpenError(AFileName, qt_error_string(errno));
-    struct stat status {};
+    struct stat status
+    {
+    };
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
         ::close(fd);
         ThrowNotOrdinary(AFileName);
@@ -176,6 +179,48 @@ private:
     qsizetype FPos = 0;
 };
 
+#ifdef Q_OS_UNIX
+// Reads ALength bytes at AOffset into AData, fewer only at the file's end; -1 with errno set
+// on a failure.
+qint64 ReadAt(int AFd, char *AData, qint64 ALength, qint64 AOffset)
+{
+    qint64 done = 0;
+    while (done < ALength) {
+        const ssize_t got = ::pread(AFd, AData + done, static_cast<size_t>(ALength - done), AOffset + done);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return -1;
+        if (got == 0)
+            break;
+        done += got;
+    }
+    return done;
+}
+
+// Reads ALength bytes of the file at AOffset into AData in two halves at once: copying from the
+// system's cache and faulting the pages in are most of reading a big file, and a second core
+// halves them. The bytes read one after the other from AOffset on, fewer when the file has
+// shrunk meanwhile.
+qint64 ReadInHalves(QFile &AFile, const QString &AFileName, char *AData, qint64 ALength, qint64 AOffset)
+{
+    const int fd = AFile.handle();
+    const qint64 half = ALength / 2;
+    qint64 second = 0;
+    int secondError = 0;
+    std::thread other([&] {
+        second = ReadAt(fd, AData + half, ALength - half, AOffset + half);
+        secondError = errno;
+    });
+    const qint64 first = ReadAt(fd, AData, half, AOffset);
+    const int firstError = errno;
+    other.join();
+    if (first < 0 || second < 0)
+        ThrowReadError(AFileName, qt_error_string(first < 0 ? firstError : secondError));
+    return first < half ? first : half + second;
+}
+#endif
+
 // Reads from the '{' at the head's place to the end of the file into one buffer of the
 // file's size, so that a big file is never copied while it is read.
 QByteArray ReadBody(QFile &AFile, const THead &AHead, const QString &AFileName, const TJsonFileRules &ARules)
@@ -186,7 +231,19 @@ QByteArray ReadBody(QFile &AFile, const THead &AHead, const QString &AFileName, 
     qint64 read = AFile.pos();
     // The file may grow while it is read, or claim no size at all as files in /proc do.
     bytes.reserve(bytes.size() + qMax<qint64>(size - read, 0) + Chunk);
-    AdviseHugePages(bytes.data(), bytes.capacity());
+#ifdef Q_OS_UNIX
+    constexpr qint64 HalvesFrom = 16 * Chunk;
+    if (size - read >= HalvesFrom) {
+        const qsizetype filled = bytes.size();
+        bytes.resize(filled + (size - read));
+        const qint64 got = ReadInHalves(AFile, AFileName, bytes.data() + filled, size - read, read);
+        bytes.resize(filled + got);
+        read += got;
+        // What the file has beyond its size at the start is read on as usual.
+        if (!AFile.seek(read))
+            ThrowReadError(AFileName, AFile.errorString());
+    }
+#endif
     for (;;) {
         const qsizetype filled = bytes.size();
         bytes.resize(filled + Chunk);
@@ -234,7 +291,9 @@ QString NotAnOrdinaryFileReason(const QString &AFileName)
         kind = QStringLiteral("это папка, а не обычный файл");
     } else {
 #ifdef Q_OS_UNIX
-        struct stat status {};
+        struct stat status
+        {
+        };
         if (::stat(QFile::encodeName(AFileName).constData(), &status) == 0) {
             if (S_ISFIFO(status.st_mode))
                 kind = QStringLiteral("это именованный канал, а не обычный файл");
