@@ -6,6 +6,7 @@
 #include "Common/Dialogs.h"
 #include "Common/UiGuards.h"
 #include "Data/Files/DataError.h"
+#include "Data/Pictures/StoredPicture.h"
 #include "Data/State/Consts.h"
 #include "Forms/EditCommands.h"
 #include "Forms/Image.h"
@@ -19,6 +20,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QTabBar>
+#include <QThreadPool>
 #include <QUndoStack>
 
 #include <optional>
@@ -61,10 +63,15 @@ void TfmMain::UpdateTestFromFrames()
 
 void TfmMain::UpdateFramesFromTest()
 {
+    // The first question's picture, the one shown, is decoded on another core while the other
+    // tabs are made.
+    if (FTest->Count() > 0)
+        if (std::shared_ptr<const TStoredPicture> picture = FTest->Items(0)->StoredPicture())
+            QThreadPool::globalInstance()->start([picture] { picture->Image(); });
+    AddQuestionTabs(*FTest, 1);
     // The first question goes into the tab that is there already.
     if (FTest->Count() > 0)
         PutQuestionIntoFrame(*tcTabs->Frame(0), *FTest->Items(0));
-    AddQuestionTabs(*FTest, 1);
 }
 
 TfrEditorFrame *TfmMain::AddQuestionTabs(const TTest &ATest, int AFirst)
