@@ -22,6 +22,8 @@ public:
     virtual ~TPageWriter() = default;
     // Text as it stands in the page.
     virtual void Write(QStringView AText) = 0;
+    // A literal's length is known here: a view made of it would count its characters each time.
+    template <qsizetype N> void Write(const char16_t (&ALiteral)[N]) { Write(QStringView(ALiteral, N - 1)); }
     // ASCII text such as Base64, which needs no conversion.
     virtual void WriteAscii(QByteArrayView AText) = 0;
     // About ASize more characters are coming: a string grows once instead of step by step.
