@@ -1,6 +1,7 @@
 // Question banks in the main window: Import opens one as a new untitled test and says what
 // came in, Append takes one like a test, Export writes the test in the chosen format.
 
+#include "Data/BankCheck.h"
 #include "Data/Banks/BankFile.h"
 #include "MainWindowKit.h"
 
@@ -9,18 +10,7 @@ using Kit::Action;
 
 namespace {
 
-QStringList Lines(const TTest &ATest)
-{
-    QStringList lines;
-    for (const auto &question : ATest) {
-        QStringList parts{question->AnswersType() == TAnswersType::Single ? u"S"_s : u"M"_s,
-                          question->Question()};
-        for (const auto &answer : question->Answers())
-            parts << (answer->Right() ? u"+"_s : u"-"_s) + answer->Answer();
-        lines << parts.join(u'|');
-    }
-    return lines;
-}
+using BankCheck::Lines;
 
 } // namespace
 

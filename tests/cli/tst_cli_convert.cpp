@@ -2,6 +2,7 @@
 // exit codes scripts rely on.
 
 #include "CliRun.h"
+#include "Data/BankCheck.h"
 #include "Data/Model/Testing.h"
 #include "TestFiles.h"
 
@@ -24,18 +25,7 @@ QString Fixture(const QString &AName)
     return qEnvironmentVariable("EXAMORA_FIXTURES") + u'/' + AName;
 }
 
-QStringList Lines(const TTest &ATest)
-{
-    QStringList lines;
-    for (const auto &question : ATest) {
-        QStringList parts{question->AnswersType() == TAnswersType::Single ? u"S"_s : u"M"_s,
-                          question->Question()};
-        for (const auto &answer : question->Answers())
-            parts << (answer->Right() ? u"+"_s : u"-"_s) + answer->Answer();
-        lines << parts.join(u'|');
-    }
-    return lines;
-}
+using BankCheck::Lines;
 
 } // namespace
 
