@@ -16,10 +16,8 @@
 #include "Frames/Editor.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QMenu>
 #include <QPointer>
-#include <QTabBar>
 #include <QThreadPool>
 #include <QUndoStack>
 
@@ -77,25 +75,11 @@ void TfmMain::UpdateFramesFromTest()
 TfrEditorFrame *TfmMain::AddQuestionTabs(const TTest &ATest, int AFirst)
 {
     TUpdatesBlocker blocker(tcTabs);
-    // A shown tab bar lays out all its tabs again for every tab that comes: hidden, once.
-    // Hiding it would move the keyboard's focus off it, so the focus is given back.
-    QTabBar *bar = tcTabs->tabBar();
-    const bool barShown = bar->isVisible() && ATest.Count() - AFirst > 1;
-    const QPointer<QWidget> focus = QApplication::focusWidget();
-    if (barShown)
-        bar->hide();
+    const TQuestionTabWidget::TBatch batch(*tcTabs);
     TfrEditorFrame *last = nullptr;
-    {
-        const TQuestionTabWidget::TBatch batch(*tcTabs);
-        for (int i = AFirst; i < ATest.Count(); ++i) {
-            last = tcTabs->AddQuestion();
-            PutQuestionIntoFrame(*last, *ATest.Items(i));
-        }
-    }
-    if (barShown) {
-        bar->show();
-        if (focus && QApplication::focusWidget() != focus)
-            focus->setFocus(Qt::OtherFocusReason);
+    for (int i = AFirst; i < ATest.Count(); ++i) {
+        last = tcTabs->AddQuestion();
+        PutQuestionIntoFrame(*last, *ATest.Items(i));
     }
     return last;
 }

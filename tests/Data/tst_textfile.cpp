@@ -236,6 +236,9 @@ void TestTextFile::reasonFromErrno_data()
         << u"a.json"_s << EPERM << u"нет прав на запись в папку «%1»"_s;
     QTest::newRow("no permission for a file that is there")
         << u"есть.json"_s << EACCES << u"нет прав на запись в файл «%1/есть.json»"_s;
+    QTest::newRow("file too big")
+        << u"a.json"_s << EFBIG
+        << u"файл больше, чем позволяет файловая система или ограничение на размер файлов"_s;
     QTest::newRow("anything else") << u"a.json"_s << EIO << qt_error_string(EIO);
     QTest::newRow("nothing known") << u"a.json"_s << 0 << u"отказ"_s;
 }

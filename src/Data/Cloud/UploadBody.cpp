@@ -34,10 +34,7 @@ std::unique_ptr<QTemporaryFile> Write(const TTest &ATest, QString &AReason)
     int error = 0;
     const auto fail = [&]() -> std::unique_ptr<QTemporaryFile> {
         const QString name = file->fileName().isEmpty() ? file->fileTemplate() : file->fileName();
-        // The system's own words for this one would not be Russian.
-        AReason = FailureText(folder, error == EFBIG ? QStringLiteral("файл больше, чем позволяет файловая система "
-                                                                      "или ограничение на размер файлов")
-                                                     : WriteFailureReason(name, error, file->errorString()));
+        AReason = FailureText(folder, WriteFailureReason(name, error, file->errorString()));
         return nullptr;
     };
     errno = 0;

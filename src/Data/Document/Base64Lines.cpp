@@ -10,25 +10,13 @@ namespace {
 constexpr int BytesPerLine = 57;
 const char Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-// 0..63 for the alphabet, -1 for everything else.
-const std::array<qint8, 128> &DecodeTable()
-{
-    static const std::array<qint8, 128> table = [] {
-        std::array<qint8, 128> t;
-        t.fill(-1);
-        for (int i = 0; i < 64; ++i)
-            t[static_cast<size_t>(Alphabet[i])] = static_cast<qint8>(i);
-        return t;
-    }();
-    return table;
-}
-
-// Every byte's value in the alphabet, or 0x80 for a byte that is none of it (escapes included).
-const std::array<quint8, 256> &QuadTable()
+// Every byte's value in the alphabet, or NoLetter for a byte that is none of it (escapes included).
+constexpr quint8 NoLetter = 0x80;
+const std::array<quint8, 256> &DecodeTable()
 {
     static const std::array<quint8, 256> table = [] {
         std::array<quint8, 256> t;
-        t.fill(0x80);
+        t.fill(NoLetter);
         for (int i = 0; i < 64; ++i)
             t[static_cast<size_t>(Alphabet[i])] = static_cast<quint8>(i);
         return t;
@@ -79,14 +67,14 @@ QString Encode(const QByteArray &ABytes)
 
 QByteArray DecodeLenient(QStringView AText)
 {
-    const std::array<qint8, 128> &table = DecodeTable();
+    const std::array<quint8, 256> &table = DecodeTable();
     QByteArray bytes(AText.size() * 3 / 4 + 3, Qt::Uninitialized);
     char *out = bytes.data();
     quint32 bits = 0;
     int bitCount = 0;
     for (const QChar c : AText) {
         const char16_t u = c.unicode();
-        if (u >= 128 || table[u] < 0)
+        if (u >= 128 || table[u] == NoLetter)
             continue; // line breaks, spaces, padding and anything else
         bits = (bits << 6) | static_cast<quint32>(table[u]);
         bitCount += 6;
@@ -171,13 +159,12 @@ void AppendJson(QByteArray &AOut, QByteArrayView ABytes)
 
 QByteArray DecodeJson(QByteArrayView ARaw)
 {
-    const std::array<qint8, 128> &table = DecodeTable();
+    const std::array<quint8, 256> &table = DecodeTable();
     QByteArray bytes(ARaw.size() * 3 / 4 + 3, Qt::Uninitialized);
     AdviseHugePages(bytes.data(), bytes.size()); // a photo's bytes, kept as they are
     char *out = bytes.data();
     const char *in = ARaw.data();
     const char *const end = in + ARaw.size();
-    const std::array<quint8, 256> &quads = QuadTable();
     quint32 bits = 0;
     int bitCount = 0;
     while (in < end) {
@@ -185,8 +172,8 @@ QByteArray DecodeJson(QByteArrayView ARaw)
         if (bitCount == 0) {
             while (end - in >= 4) {
                 const auto *q = reinterpret_cast<const uchar *>(in);
-                const quint32 a = quads[q[0]], b = quads[q[1]], c = quads[q[2]], d = quads[q[3]];
-                if ((a | b | c | d) & 0x80)
+                const quint32 a = table[q[0]], b = table[q[1]], c = table[q[2]], d = table[q[3]];
+                if ((a | b | c | d) & NoLetter)
                     break;
                 const quint32 group = a << 18 | b << 12 | c << 6 | d;
                 out[0] = static_cast<char>(group >> 16);
@@ -212,7 +199,7 @@ QByteArray DecodeJson(QByteArrayView ARaw)
                 c = escape == '/' ? '/' : 0; // the others stand for no letter of the alphabet
             }
         }
-        if (c >= 128 || table[c] < 0)
+        if (table[c] == NoLetter)
             continue;
         bits = (bits << 6) | static_cast<quint32>(table[c]);
         bitCount += 6;

@@ -355,6 +355,8 @@ QString WriteFailureReason(const QString &AFileName, int AErrno, const QString &
         return u"на диске не хватает места"_s;
     case EROFS:
         return u"файловая система доступна только для чтения"_s;
+    case EFBIG:
+        return u"файл больше, чем позволяет файловая система или ограничение на размер файлов"_s;
     default:
         break;
     }

@@ -330,11 +330,6 @@ std::optional<QSize> HeaderSize(QByteArrayView ABytes)
     return QSize(static_cast<int>(header->Width), static_cast<int>(header->Height));
 }
 
-bool Verify(QByteArrayView ABytes)
-{
-    return Verify(ABytes, TInflate::Fast);
-}
-
 bool Verify(QByteArrayView ABytes, TInflate AInflate)
 {
     if (!HasSignature(ABytes))

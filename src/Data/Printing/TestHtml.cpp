@@ -67,16 +67,11 @@ void WriteHeader(TPageWriter &AOut, const QString &AHeader)
     AOut.Write(u"</b></p>");
 }
 
-void AppendLetter(QString &AText, int AIndex)
+// The letter of the answer at AIndex; none past the alphabet.
+QStringView Letter(int AIndex)
 {
-    if (AIndex < Consts::AnswerLetters.size())
-        AText += Consts::AnswerLetters.at(AIndex);
-}
-
-void WriteLetter(TPageWriter &AOut, int AIndex)
-{
-    if (AIndex < Consts::AnswerLetters.size())
-        AOut.Write(QStringView(Consts::AnswerLetters).sliced(AIndex, 1));
+    return AIndex < Consts::AnswerLetters.size() ? QStringView(Consts::AnswerLetters).sliced(AIndex, 1)
+                                                 : QStringView();
 }
 
 // The picture's text as the test file holds it (Base64Lines::Encode: CR LF after every 57
@@ -138,7 +133,7 @@ void WriteQuestion(TPageWriter &AOut, int AIndex, const TQuestion &AQuestion,
     AOut.Write(u"</b></p><br><div class=\"answers\">");
     const TAnswers &answers = AQuestion.Answers();
     for (int j = 0; j < answers.Count(); ++j) {
-        WriteLetter(AOut, j);
+        AOut.Write(Letter(j));
         AOut.Write(u") ");
         AOut.Write(answers[j]->Answer());
         if (j < answers.Count() - 1)
@@ -168,7 +163,7 @@ QString RightLetters(const TQuestion &AQuestion)
         } else {
             letters.clear();
         }
-        AppendLetter(letters, j);
+        letters += Letter(j);
     }
     return letters;
 }
