@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <memory>
+#include <string>
 
 class TClassroomStore;
 
@@ -21,6 +22,7 @@ struct TApiRequest
     bool Shallow = false;     // shallow=true
     QByteArray Body;          // the request body as received
     bool FromLoopback = false; // the peer is this computer (127.0.0.0/8, ::1)
+    std::string Peer;          // the peer's counting key (PeerAddress::Key)
 };
 
 struct TApiResponse

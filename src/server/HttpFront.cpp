@@ -2,6 +2,7 @@
 
 #include "server/ClassroomApi.h"
 #include "server/PageFiles.h"
+#include "server/PeerAddress.h"
 #include "server/RateLimit.h"
 
 #include <httplib.h>
@@ -251,7 +252,7 @@ std::string LoggedPath(const std::string &APath)
 
 bool IsLoopbackAddress(const std::string &AAddress)
 {
-    return AAddress.starts_with("127.") || AAddress == "::1" || AAddress.starts_with("::ffff:127.");
+    return PeerAddress::IsLoopback(AAddress);
 }
 
 class THttpFront::TServer final : public httplib::Server
@@ -369,7 +370,7 @@ private:
         const bool send = ARequest.method == "PUT" || ARequest.method == "POST";
         // No config.json: the page then takes its own origin for the database.
         const bool api = ARequest.path.ends_with(".json") && ARequest.path != "/config.json";
-        if (!loopback && !FRate.Allow(ARequest.remote_addr)) {
+        if (!loopback && !FRate.Allow(PeerAddress::Key(ARequest.remote_addr))) {
             SetJson(AResponse, 429, "Too many requests");
         } else if (!get && !(send && api)) {
             SetJson(AResponse, 405, "Method not allowed");
@@ -458,6 +459,7 @@ private:
         request.Shallow = ARequest.get_param_value("shallow") == "true";
         request.Body = ABody;
         request.FromLoopback = IsLoopbackAddress(ARequest.remote_addr);
+        request.Peer = PeerAddress::Key(ARequest.remote_addr);
         const TApiResponse response = FApi.Handle(request);
         SetShared(AResponse, response.Body, response.ContentType.toStdString());
         AResponse.status = response.Status;
