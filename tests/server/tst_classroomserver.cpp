@@ -82,6 +82,8 @@ private slots:
     void Page_data();
     void Page();
     void TeacherRoundTrip();
+    void BrokenSecretReplaced_data();
+    void BrokenSecretReplaced();
     void EditorClientRoundTrip_data();
     void EditorClientRoundTrip();
     void WithoutSecret_data();
@@ -279,6 +281,43 @@ void TestClassroomServer::TeacherRoundTrip()
         QJsonDocument::fromJson(QByteArray::fromStdString(results->body)).object().value(key).toObject();
     QCOMPARE(record.value(QStringLiteral("surname")).toString(), QStringLiteral("Иванов"));
     QVERIFY(record.contains(QStringLiteral("mark")));
+}
+
+void TestClassroomServer::BrokenSecretReplaced_data()
+{
+    QTest::addColumn<QByteArray>("kept");
+    QTest::addColumn<bool>("replaced");
+
+    QTest::newRow("empty, as a full disk left it") << QByteArray() << true;
+    QTest::newRow("blank") << QByteArray(" \n") << true;
+    QTest::newRow("cut short") << QByteArray("Ab3") << true;
+    QTest::newRow("not ours") << QByteArray("\xff\xfe secret with spaces and more than twenty") << true;
+    QTest::newRow("a good one") << QByteArray("0123456789abcdefghijABCDEFGHIJ0123456789\n") << false;
+}
+
+void TestClassroomServer::BrokenSecretReplaced()
+{
+    QFETCH(QByteArray, kept);
+    QFETCH(bool, replaced);
+    FServer->Kill();
+    const QString folder = FData->path() + QStringLiteral("/server");
+    const QString secretFile = ClassroomPlace::SecretFileName(folder);
+    QFile::remove(secretFile);
+    QFile file(secretFile);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(kept);
+    file.close();
+    QFile::setPermissions(secretFile, QFile::ReadOwner | QFile::WriteOwner);
+
+    QVERIFY2(FServer->Start({}, true), FServer->Log().constData());
+    const QString secret = FServer->Secret();
+    QCOMPARE(secret.size(), 40);
+    QCOMPARE(secret.toLatin1() == kept.trimmed(), !replaced);
+    QCOMPARE(QFile::permissions(secretFile) & ~(QFile::ReadUser | QFile::WriteUser),
+             QFile::ReadOwner | QFile::WriteOwner);
+    QVERIFY(!QFile::exists(secretFile + QStringLiteral(".new")));
+    // The teacher's requests take the secret now in the file.
+    QVERIFY(!UploadTest(1).isEmpty());
 }
 
 void TestClassroomServer::EditorClientRoundTrip_data()
