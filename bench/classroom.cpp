@@ -25,6 +25,7 @@
 #include <chrono>
 #include <cstdio>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -152,6 +153,73 @@ double Percentile(std::vector<double> AValues, double AShare)
     return AValues[std::min(AValues.size() - 1, std::size_t(AShare * double(AValues.size())))];
 }
 
+// The CPU seconds the process has used, user and system.
+double CpuSeconds(qint64 APid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(APid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray text = stat.readAll();
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    return fields.size() > 12 ? (fields[11].toDouble() + fields[12].toDouble()) / double(sysconf(_SC_CLK_TCK)) : 0;
+}
+
+// AConnections students at once, each starting attempts and sending their results as fast as
+// the server answers: results per second and the latency of each (its attempt and its result).
+void ReportResultRate(TServerProcess &AServer, const std::string &AID, int AConnections)
+{
+    constexpr int Rounds = 10;
+    std::vector<std::vector<double>> times(static_cast<std::size_t>(AConnections));
+    std::atomic<int> start = 0;
+    std::atomic<int> failed = 0;
+    std::vector<std::thread> students;
+    for (int i = 0; i < AConnections; ++i) {
+        students.emplace_back([&, i] {
+            httplib::Client client("127.0.0.1", AServer.Port());
+            client.set_keep_alive(true);
+            // As browsers do: a request's body is not held back waiting for the head's ACK.
+            client.set_tcp_nodelay(true);
+            client.set_read_timeout(120);
+            client.set_connection_timeout(60);
+            while (start.load() == 0)
+                std::this_thread::yield();
+            for (int round = 0; round < Rounds; ++round) {
+                const auto started = TClock::now();
+                const auto attempt = client.Post("/attempts/" + AID + ".json", R"({"surname":"Ученик","name":"Пётр"})",
+                                                 "application/json");
+                const QString key = attempt && attempt->status == 200
+                    ? QJsonDocument::fromJson(QByteArray::fromStdString(attempt->body)).object().value(QStringLiteral("key")).toString()
+                    : QString();
+                const auto put = [&] {
+                    return client.Put("/results/" + AID + "/" + key.toStdString() + ".json",
+                                      SampleResultBody(QString::fromStdString(AID), key, Questions, 15).toStdString(),
+                                      "application/json");
+                };
+                if (key.isEmpty())
+                    ++failed;
+                else if (const auto answer = put(); !answer || answer->status != 200)
+                    ++failed;
+                times[std::size_t(i)].push_back(std::chrono::duration<double, std::milli>(TClock::now() - started).count());
+            }
+        });
+    }
+    const double cpuBefore = CpuSeconds(AServer.Pid());
+    const auto started = TClock::now();
+    start = 1;
+    for (std::thread &student : students)
+        student.join();
+    const double seconds = std::chrono::duration<double>(TClock::now() - started).count();
+    const double cpu = CpuSeconds(AServer.Pid()) - cpuBefore;
+    std::vector<double> all;
+    for (const auto &each : times)
+        all.insert(all.end(), each.begin(), each.end());
+    std::printf("results, %d connections: %.0f results/s (before server-issued attempts: 49/s), %d failed; "
+                "ms per attempt and result: p50 %.0f, p95 %.0f, p99 %.0f\n",
+                AConnections, double(all.size() - std::size_t(failed.load())) / seconds, failed.load(),
+                Percentile(all, 0.5), Percentile(all, 0.95), Percentile(all, 0.99));
+    std::printf("  server CPU per attempt and result: %.2f ms\n", cpu * 1000 / double(std::max<std::size_t>(1, all.size())));
+}
+
 // Runs one class and prints its figures; the number of results stored after it.
 qsizetype ReportClass(TServerProcess &AServer, const std::string &AID, bool APause, qsizetype AStoredBefore)
 {
@@ -216,7 +284,10 @@ int main(int argc, char *argv[])
     std::printf("test: %d questions, %.1f MB uploaded; server peak memory so far %.0f MB\n", Questions,
                 double(test.size()) / 1e6, PeakMiB(server.Pid()));
 
-    qsizetype storedCount = ReportClass(server, id, true, 0);
+    for (const int connections : {50, 200})
+        ReportResultRate(server, id, connections);
+    qsizetype storedCount = StoredResults(server, id).size();
+    storedCount = ReportClass(server, id, true, storedCount);
     storedCount = ReportClass(server, id, false, storedCount);
     if (qEnvironmentVariableIsSet("EXAMORA_BENCH_LOG"))
         std::fprintf(stderr, "%s", server.Log().constData());

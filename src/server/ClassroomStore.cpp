@@ -5,6 +5,7 @@
 #include <QDateTime>
 
 #include <cerrno>
+#include <chrono>
 #include <utility>
 
 #include <sqlite3.h>
@@ -249,8 +250,11 @@ TClassroomStore::~TClassroomStore()
         FStopping = true;
     }
     FQueued.notify_all();
+    FStop.notify_all();
     if (FWriterThread.joinable())
         FWriterThread.join();
+    if (FCheckpointThread.joinable())
+        FCheckpointThread.join();
     sqlite3_close_v2(FWriter);
     for (sqlite3 *connection : FIdle)
         sqlite3_close_v2(connection);
@@ -272,8 +276,10 @@ bool TClassroomStore::Open(QString *AReason)
             sqlite3_exec(connection, "ROLLBACK", nullptr, nullptr, nullptr);
             throw;
         }
-        if (!FWriterThread.joinable())
+        if (!FWriterThread.joinable()) {
             FWriterThread = std::thread([this] { WriterLoop(); });
+            FCheckpointThread = std::thread([this] { CheckpointLoop(); });
+        }
         return true;
     } catch (const EStoreError &error) {
         if (AReason)
@@ -384,8 +390,10 @@ void TClassroomStore::RunBatch(std::vector<TWriteJob *> &ABatch)
                 ABatch[i]->Error = AError;
     };
     try {
-        if (!FWriter)
+        if (!FWriter) {
             FWriter = Connect();
+            Exec(FWriter, "PRAGMA wal_autocheckpoint=0");
+        }
         Exec(FWriter, "BEGIN IMMEDIATE");
     } catch (...) {
         failAll(std::current_exception(), ABatch.size());
@@ -417,6 +425,28 @@ void TClassroomStore::RunBatch(std::vector<TWriteJob *> &ABatch)
         sqlite3_exec(FWriter, "ROLLBACK", nullptr, nullptr, nullptr);
         failAll(std::current_exception(), ABatch.size());
     }
+}
+
+void TClassroomStore::CheckpointLoop()
+{
+    sqlite3 *connection = nullptr;
+    std::unique_lock lock(FQueueMutex);
+    while (!FStop.wait_for(lock, std::chrono::milliseconds(500), [this] { return FStopping; })) {
+        lock.unlock();
+        try {
+            if (!connection)
+                connection = Connect();
+            // PASSIVE: readers and the writer go on; what they hold is copied next time.
+            sqlite3_wal_checkpoint_v2(connection, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        } catch (const EStoreError &) {
+            // Tried again next time; the log only grows meanwhile.
+        }
+        lock.lock();
+    }
+    lock.unlock();
+    if (connection)
+        sqlite3_wal_checkpoint_v2(connection, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    sqlite3_close_v2(connection);
 }
 
 // ---- tests ----------------------------------------------------------------------------------

@@ -154,6 +154,7 @@ private:
     void Write(const std::function<void(sqlite3 *)> &AJob);
     void WriterLoop();
     void RunBatch(std::vector<TWriteJob *> &ABatch);
+    void CheckpointLoop();
 
     sqlite3 *Acquire() const;
     void Release(sqlite3 *AConnection) const;
@@ -184,6 +185,10 @@ private:
     bool FStopping = false;
     sqlite3 *FWriter = nullptr;
     std::thread FWriterThread;
+    // The log is copied into the database file by a thread of its own, so that the commits a
+    // class waits for never wait for that copy and its fsyncs too.
+    std::thread FCheckpointThread;
+    std::condition_variable FStop; // wakes it to end
 
     // The takers' question texts by test and index (-1: all questions), shared with the answers
     // being sent. Bounded by bytes; a replaced test's entries go, and a read that began before a
