@@ -162,6 +162,7 @@ private slots:
     void teacherResults();
     void bodyLimits();
     void survivesReopening();
+    void olderDatabaseGetsItsAnswersTable();
     void concurrentReadsAndWrites();
 
 private:
@@ -894,6 +895,27 @@ void TestClassroomApi::survivesReopening()
     // The attempt too: the same body again is the same record, and the bound still counts it.
     QCOMPARE(*Call("PUT", path, Text(Result(id, key, CAllRight)), TWho::Student).Body, *result.Body);
     QCOMPARE(Get(u"/attempts/%1.json"_s.arg(id)), R"({"started":1,"finished":1,"refused":0})");
+}
+
+// A database made before the answers were kept apart: opened, it gets them from its questions.
+void TestClassroomApi::olderDatabaseGetsItsAnswersTable()
+{
+    QCOMPARE(Call("PUT", u"/tests/T.json"_s, Text(FourQuestions(-1, false))).Status, 200);
+    FApi.reset();
+    FStore.reset();
+    sqlite3 *database = nullptr;
+    QCOMPARE(sqlite3_open(FFolder->filePath(u"examora.sqlite"_s).toUtf8().constData(), &database), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(database, "DROP TABLE answers; DROP TABLE attempts; DROP TABLE refused_tries", nullptr,
+                          nullptr, nullptr),
+             SQLITE_OK);
+    sqlite3_close(database);
+    Reopen();
+    const auto [key, questions] = Start(u"T"_s);
+    QCOMPARE(questions, (QList<int>{0, 1, 2, 3}));
+    const TApiResponse result =
+        Call("PUT", u"/results/T/%1.json"_s.arg(key), Text(Result(u"T"_s, key, CHalfRight)), TWho::Student);
+    QCOMPARE(result.Status, 200);
+    QCOMPARE(Parse(*result.Body).toObject().value(u"correct"_s).toInt(), 2);
 }
 
 // Takers read and send while the teacher replaces another test; nothing is lost or refused.

@@ -12,7 +12,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPainter>
+#include <QDir>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
@@ -241,6 +243,26 @@ TProbing Probe(const char *AHost, quint16 APort, const char *ASource, const QStr
     return probing;
 }
 
+// A shell script run in a mount namespace of its own, where $0 (AMountPoint) is a tmpfs of
+// ASize; $1.. are AArguments. Nothing when this machine cannot make one (not root, no unshare).
+std::unique_ptr<QProcess> InSmallDisk(const QString &AMountPoint, const QString &ASize, const QString &AScript,
+                                      const QStringList &AArguments)
+{
+    if (::geteuid() != 0 || QStandardPaths::findExecutable(QStringLiteral("unshare")).isEmpty())
+        return nullptr;
+    auto process = std::make_unique<QProcess>();
+    process->setProcessChannelMode(QProcess::MergedChannels);
+    process->start(QStringLiteral("unshare"),
+                   QStringList{QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private"),
+                               QStringLiteral("sh"), QStringLiteral("-c"),
+                               QStringLiteral("mount -t tmpfs -o size=%1 tmpfs \"$0\" || exit 9; ").arg(ASize) + AScript,
+                               AMountPoint} +
+                       AArguments);
+    if (!process->waitForStarted(10000))
+        return nullptr;
+    return process;
+}
+
 } // namespace
 
 class TestClassroomServer : public QObject
@@ -272,6 +294,8 @@ private slots:
     void SigtermStopsCleanly();
     void AcknowledgedResultsSurviveKill();
     void ProbingGetsNoMoreThanItsAttempts();
+    void FullDiskAtTheFirstStart();
+    void DiskFillsWhileServing();
 
 private:
     // The test uploaded as the teacher; its identifier.
@@ -295,6 +319,8 @@ void TestClassroomServer::init()
     FServer = std::make_unique<TServerProcess>(Program, FData->path() + QStringLiteral("/server"));
     if (QByteArray(QTest::currentTestFunction()) == "CommandLine")
         return;
+    if (QByteArray(QTest::currentTestFunction()).contains("Disk"))
+        return; // started on a small disk of its own
     // Many attempts from this one address: the tests that are not about their bound need no bound.
     const bool bounded = QByteArray(QTest::currentTestFunction()).startsWith("Probing");
     QStringList options{QStringLiteral("--timeout"), QStringLiteral("1")};
@@ -745,6 +771,116 @@ void TestClassroomServer::ProbingGetsNoMoreThanItsAttempts()
              QByteArray(R"({"started":3,"finished":3,"refused":)" + QByteArray::number(Probes - 3) + "}"));
     // The log shows where the probes came from.
     QVERIFY(FServer->Log().contains(inNamespace ? " 10.213.88.2 POST /attempts/" : " 127.0.0.2 POST /attempts/"));
+}
+
+// No byte free at the very first start: the server says so and leaves no empty secret behind.
+void TestClassroomServer::FullDiskAtTheFirstStart()
+{
+    const QString disk = FData->path() + QStringLiteral("/disk");
+    QVERIFY(QDir().mkpath(disk));
+    const auto run = InSmallDisk(disk, QStringLiteral("256k"),
+                                 QStringLiteral("mkdir \"$0/server\"; dd if=/dev/zero of=\"$0/fill\" bs=4k 2>/dev/null; "
+                                                "\"$1\" --listen 127.0.0.1 --port \"$2\" --data \"$0/server\"; "
+                                                "echo \"exit=$?\"; ls -A \"$0/server\""),
+                                 {Program, QString::number(TServerProcess::FreePort())});
+    if (!run)
+        QSKIP("no private mount namespace here: the full disk is shown by the store's page bound");
+    QVERIFY(run->waitForFinished(30000));
+    const QByteArray output = run->readAll();
+    if (run->exitCode() == 9)
+        QSKIP("no tmpfs could be mounted here");
+    QVERIFY2(output.contains("exit=1"), output.constData());
+    QVERIFY2(output.contains("не удалось записать файл"), output.constData());
+    // The folder's listing: no secret, neither whole nor empty nor temporary.
+    QVERIFY2(!output.mid(output.indexOf("exit=")).contains("secret"), output.constData());
+}
+
+// The disk fills while students send: each refusal is a 507 with the page's text, every
+// acknowledged result is kept, nothing is half-written.
+void TestClassroomServer::DiskFillsWhileServing()
+{
+    const QString disk = FData->path() + QStringLiteral("/disk");
+    const QString copy = FData->path() + QStringLiteral("/copy");
+    QVERIFY(QDir().mkpath(disk) && QDir().mkpath(copy));
+    const quint16 port = TServerProcess::FreePort();
+    // The secret lives on the small disk: the script tells it, then waits for a line to stop.
+    const auto run = InSmallDisk(
+        disk, QStringLiteral("640k"),
+        QStringLiteral("\"$1\" --listen 127.0.0.1 --port \"$2\" --data \"$0/server\" --attempts 0 2>/dev/null & "
+                       "server=$!; while [ ! -s \"$0/server/secret\" ]; do sleep 0.05; done; "
+                       "echo \"secret=$(cat \"$0/server/secret\")\"; read line; kill $server; wait $server; "
+                       "echo \"exit=$?\"; cp \"$0\"/server/examora.sqlite* \"$3\"/"),
+        {Program, QString::number(port), copy});
+    if (!run)
+        QSKIP("no private mount namespace here: the full disk is shown by the store's page bound");
+    QByteArray said;
+    const QDeadlineTimer started(20000);
+    while (!said.contains('\n') && !started.hasExpired() && run->state() == QProcess::Running) {
+        run->waitForReadyRead(100);
+        said += run->readAll();
+    }
+    if (run->state() != QProcess::Running && run->exitCode() == 9)
+        QSKIP("no tmpfs could be mounted here");
+    QVERIFY2(said.startsWith("secret="), said.constData());
+    const std::string auth = "auth=" + said.mid(7).trimmed().toStdString();
+    httplib::Client client("127.0.0.1", port);
+    client.set_read_timeout(30);
+    QDeadlineTimer listening(20000);
+    httplib::Result upload = client.Post("/tests.json?" + auth, SampleTestBody(4).toStdString(), "application/json");
+    while ((!upload || upload->status != 200) && !listening.hasExpired()) {
+        QThread::msleep(50);
+        upload = client.Post("/tests.json?" + auth, SampleTestBody(4).toStdString(), "application/json");
+    }
+    QVERIFY(upload && upload->status == 200);
+    const std::string id = QJsonDocument::fromJson(QByteArray::fromStdString(upload->body))
+                               .object().value(QStringLiteral("name")).toString().toStdString();
+
+    QStringList acknowledged;
+    int refused = 0;
+    for (int i = 0; i < 3000 && refused < 5; ++i) {
+        const auto attempt = client.Post("/attempts/" + id + ".json", R"({"surname":"Иванов","name":"Пётр"})",
+                                         "application/json");
+        QVERIFY(attempt);
+        const QJsonObject answer = QJsonDocument::fromJson(QByteArray::fromStdString(attempt->body)).object();
+        if (attempt->status == 507) {
+            QCOMPARE(answer.value(QStringLiteral("error")).toString(),
+                     QStringLiteral("На компьютере учителя нет места: тест нельзя начать."));
+            ++refused;
+            continue;
+        }
+        QCOMPARE(attempt->status, 200);
+        const QString key = answer.value(QStringLiteral("key")).toString();
+        const auto put = client.Put("/results/" + id + "/" + key.toStdString() + ".json",
+                                    SampleResultBody(QString::fromStdString(id), key, 4, i % 5).toStdString(),
+                                    "application/json");
+        QVERIFY(put);
+        if (put->status == 507) {
+            QCOMPARE(QJsonDocument::fromJson(QByteArray::fromStdString(put->body)).object().value(QStringLiteral("error")).toString(),
+                     QStringLiteral("На компьютере учителя нет места: результат не сохранён."));
+            ++refused;
+            continue;
+        }
+        QCOMPARE(put->status, 200);
+        acknowledged << key;
+    }
+    QVERIFY2(refused > 0, "the disk never filled");
+    QVERIFY(!acknowledged.isEmpty());
+    const auto results = client.Get("/results/" + id + ".json?shallow=true&" + auth);
+    QVERIFY(results && results->status == 200);
+    QStringList stored = QJsonDocument::fromJson(QByteArray::fromStdString(results->body)).object().keys();
+    stored.sort();
+    acknowledged.sort();
+    QCOMPARE(stored, acknowledged);
+    const auto summary = client.Get("/attempts/" + id + ".json?" + auth);
+    QVERIFY(summary && summary->status == 200);
+    QCOMPARE(QJsonDocument::fromJson(QByteArray::fromStdString(summary->body)).object().value(QStringLiteral("finished")).toInt(),
+             acknowledged.size());
+
+    run->write("stop\n");
+    QVERIFY(run->waitForFinished(30000));
+    const QByteArray output = run->readAll();
+    QVERIFY2(output.contains("exit=0"), output.constData());
+    QCOMPARE(TServerProcess::IntegrityCheck(copy + QStringLiteral("/examora.sqlite")), QStringLiteral("ok"));
 }
 
 QTEST_GUILESS_MAIN(TestClassroomServer)
