@@ -220,6 +220,47 @@ void ReportResultRate(TServerProcess &AServer, const std::string &AID, int AConn
     std::printf("  server CPU per attempt and result: %.2f ms\n", cpu * 1000 / double(std::max<std::size_t>(1, all.size())));
 }
 
+// A 100 MB test's whole document read by 4 students at once while another reads the 20 MB test's
+// questions: the document is made once and shared, and the other reads do not wait for it.
+void ReportBigDocument(TServerProcess &AServer, const std::string &AOtherID)
+{
+    const QByteArray test = SampleTestBody(50, [](int AIndex) { return PhotoLike(1200, 900, quint32(100 + AIndex)); });
+    const auto upload = AServer.Client()->Post("/tests.json?" + AServer.AuthQuery(), test.toStdString(), "application/json");
+    const std::string id = upload && upload->status == 200
+        ? QJsonDocument::fromJson(QByteArray::fromStdString(upload->body)).object().value(QStringLiteral("name")).toString().toStdString()
+        : std::string();
+    if (id.empty())
+        return;
+    std::atomic<bool> reading = true;
+    std::vector<double> questions;
+    std::thread other([&] {
+        httplib::Client client("127.0.0.1", AServer.Port());
+        client.set_read_timeout(120);
+        for (int i = 0; reading; ++i) {
+            const auto started = TClock::now();
+            client.Get("/tests/" + AOtherID + "/test/" + std::to_string(i % Questions) + ".json", [](const char *, size_t) { return true; });
+            questions.push_back(std::chrono::duration<double, std::milli>(TClock::now() - started).count());
+        }
+    });
+    const auto started = TClock::now();
+    std::vector<std::thread> readers;
+    for (int i = 0; i < 4; ++i)
+        readers.emplace_back([&] {
+            httplib::Client client("127.0.0.1", AServer.Port());
+            client.set_read_timeout(300);
+            client.Get("/tests/" + id + ".json", [](const char *, size_t) { return true; });
+        });
+    for (std::thread &reader : readers)
+        reader.join();
+    const double seconds = std::chrono::duration<double>(TClock::now() - started).count();
+    reading = false;
+    other.join();
+    std::printf("a %.0f MB test read whole by 4 at once: %.1f s; meanwhile %zu question reads of another test, "
+                "p50 %.0f ms, max %.0f ms; server peak memory %.0f MB\n",
+                double(test.size()) / 1e6, seconds, questions.size(), Percentile(questions, 0.5),
+                Percentile(questions, 1.0), PeakMiB(AServer.Pid()));
+}
+
 // Runs one class and prints its figures; the number of results stored after it.
 qsizetype ReportClass(TServerProcess &AServer, const std::string &AID, bool APause, qsizetype AStoredBefore)
 {
@@ -286,6 +327,8 @@ int main(int argc, char *argv[])
 
     for (const int connections : {50, 200})
         ReportResultRate(server, id, connections);
+    if (!qEnvironmentVariableIsSet("EXAMORA_BENCH_SMALL"))
+        ReportBigDocument(server, id);
     qsizetype storedCount = StoredResults(server, id).size();
     storedCount = ReportClass(server, id, true, storedCount);
     storedCount = ReportClass(server, id, false, storedCount);
