@@ -437,15 +437,21 @@ qint64 TClassroomApi::BodyLimit(const QByteArray &AMethod, const QString &APath,
 
 TApiResponse TClassroomApi::Handle(const TApiRequest &ARequest) const
 {
+    // The editor's client reads the cloud's texts; a student's page shows its refusals as they are.
+    const bool student = !ARequest.HasAuth;
+    const auto refuse = [student](int AStatus, const QString &ACloud, const QString &AStudent) {
+        return Error(AStatus, student ? AStudent : ACloud);
+    };
     try {
         const QByteArray &method = ARequest.Method;
         if (method != "GET" && method != "PUT" && method != "POST")
-            return Error(405, u"Method not allowed"_s);
+            return refuse(405, u"Method not allowed"_s, u"Такой запрос сервер не принимает."_s);
         DatabasePath::TPathError pathError = DatabasePath::TPathError::None;
         const std::optional<QStringList> keys = DatabasePath::Split(ARequest.Path, &pathError);
         if (!keys)
-            return pathError == DatabasePath::TPathError::NoJson ? Error(404, u"Not found"_s)
-                                                                  : Error(400, u"Invalid path"_s);
+            return pathError == DatabasePath::TPathError::NoJson
+                       ? refuse(404, u"Not found"_s, u"Не найдено."_s)
+                       : refuse(400, u"Invalid path"_s, u"Неверный адрес."_s);
         // The secret never crosses the network: it is the teacher's only from this computer.
         if (ARequest.HasAuth && !ARequest.FromLoopback)
             return Error(403, u"The teacher's access works only on the server's computer"_s);
@@ -453,7 +459,7 @@ TApiResponse TClassroomApi::Handle(const TApiRequest &ARequest) const
             return Error(401, u"Permission denied"_s);
         const bool teacher = ARequest.HasAuth;
         if (ARequest.Body.size() > BodyLimit(method, ARequest.Path, teacher))
-            return Error(413, u"Request body too large"_s);
+            return refuse(413, u"Request body too large"_s, u"Слишком много данных в запросе."_s);
 
         TClassroomStore &store = FStore;
         if (method == "POST" && keys->size() == 2 && keys->first() == Attempts)
@@ -478,16 +484,16 @@ TApiResponse TClassroomApi::Handle(const TApiRequest &ARequest) const
             return ReadTest(store, keys->at(1), keys->mid(2), ARequest.Shallow, TView::Student);
         if (method == "PUT" && keys->size() == 3 && keys->first() == Results)
             return StudentResult(store, keys->at(1), keys->at(2), ARequest.Body);
-        return Error(403, u"Permission denied"_s);
+        return Error(403, u"Нет доступа."_s);
     } catch (const EDataError &error) {
         return Error(400, error.Message());
     } catch (const EStoreError &error) {
         if (error.DiskFull())
             return Error(507, u"На компьютере учителя нет места: данные не сохранены."_s);
-        return Error(500, QString::fromStdString(error.what()));
+        return refuse(500, QString::fromStdString(error.what()), u"Ошибка на сервере учителя."_s);
     } catch (const std::exception &) {
-        return Error(500, u"Internal server error"_s);
+        return refuse(500, u"Internal server error"_s, u"Ошибка на сервере учителя."_s);
     } catch (...) {
-        return Error(500, u"Internal server error"_s);
+        return refuse(500, u"Internal server error"_s, u"Ошибка на сервере учителя."_s);
     }
 }

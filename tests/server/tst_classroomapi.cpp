@@ -390,6 +390,9 @@ void TestClassroomApi::refusals()
     QCOMPARE(response.Status, status);
     const QJsonObject error = Parse(*response.Body).toObject();
     QVERIFY2(!error.value(u"error"_s).toString().isEmpty(), response.Body->constData());
+    // A student's page shows its refusals as they are: in Russian.
+    if (TWho(who) == TWho::Student)
+        QVERIFY2(error.value(u"error"_s).toString().contains(QRegularExpression(u"^[А-ЯЁ]"_s)), response.Body->constData());
     // Nothing was changed by a refused request.
     QCOMPARE(Parse(Get(u"/tests/T.json"_s)).toObject(), FourQuestions());
 }
