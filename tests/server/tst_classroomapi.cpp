@@ -809,6 +809,7 @@ void TestClassroomApi::diskFull()
     }
     QVERIFY2(!refusedKey.isEmpty(), "the database never filled");
     bool startRefused = false;
+    int startedMore = 0;
     for (int i = 0; i < 300 && !startRefused; ++i) {
         const TApiResponse response = Call("POST", u"/attempts/T.json"_s, CPerson, TWho::Student);
         if (response.Status == 507) {
@@ -817,9 +818,11 @@ void TestClassroomApi::diskFull()
             startRefused = true;
         } else {
             QCOMPARE(response.Status, 200);
+            ++startedMore;
         }
     }
     QVERIFY(startRefused);
+    QCOMPARE(Parse(Get(u"/attempts/T.json"_s)).toObject().value(u"started"_s).toInt(), keys.size() + startedMore);
     // Exactly the acknowledged results are kept, and their attempts alone are finished.
     Reopen();
     QCOMPARE(Parse(Get(u"/results/T.json"_s, TWho::Teacher, true)).toObject().keys(),
