@@ -48,7 +48,8 @@ bool IsCategory(const QString &ATrimmedLine)
 }
 
 // The questions are separated by blank lines, except inside the answers' braces; comment lines
-// go before anything else. A category line is a block of its own, blank line after it or not.
+// go before anything else. A category line is a block of its own, blank line after it or not,
+// and so is a line after one that closes the answers' braces: teachers leave out blank lines.
 // A brace left open does not swallow the rest of the file: when another "{" comes after a blank
 // line inside the braces, the block is cut at that blank line and the reader reports it.
 QList<TBlock> SplitBlocks(const QString &AText)
@@ -58,6 +59,7 @@ QList<TBlock> SplitBlocks(const QString &AText)
     int depth = 0;
     qsizetype blankInside = -1; // the first blank line inside the braces of the current block
     qsizetype blankText = 0;    // the block's text up to that blank line
+    bool closed = false;        // the last line ended with the answers' closing brace
     const QStringList lines = AText.split(u'\n');
     for (qsizetype n = 0; n < lines.size(); ++n) {
         QString line = lines[n];
@@ -80,8 +82,11 @@ QList<TBlock> SplitBlocks(const QString &AText)
             if (!current.Text.isEmpty())
                 blocks.append(std::exchange(current, TBlock()));
             blocks.append({trimmed, int(n + 1)});
+            closed = false;
             continue;
         }
+        if (depth == 0 && closed && !current.Text.isEmpty())
+            blocks.append(std::exchange(current, TBlock()));
         bool reopened = false;
         for (qsizetype i = 0; i < line.size() && !reopened; ++i) {
             if (line[i] == u'\\')
@@ -112,6 +117,7 @@ QList<TBlock> SplitBlocks(const QString &AText)
                 blankInside = -1;
             }
         }
+        closed = depth == 0 && trimmed.endsWith(u'}') && !Escaped(trimmed, trimmed.size() - 1);
     }
     if (!current.Text.trimmed().isEmpty())
         blocks.append(current);

@@ -283,7 +283,8 @@ QString Flattened(const QString &AHtml)
         flat += QStringView(AHtml).mid(from, found.capturedStart() - from);
         const QByteArray name = found.captured(1).toLower().toLatin1();
         const TKind kind = KindOf(name.constData());
-        if (kind != TKind::Inline && kind != TKind::Cell && kind != TKind::Hidden)
+        // One break for a run of block tags, not ten thousand.
+        if (kind != TKind::Inline && kind != TKind::Cell && kind != TKind::Hidden && !flat.endsWith(u"<br>"_s))
             flat += u"<br>"_s;
         else if (kind == TKind::Cell)
             flat += u' ';
