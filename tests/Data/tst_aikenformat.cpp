@@ -20,6 +20,7 @@ private slots:
     void reads();
     void readsRussianBank();
     void writes();
+    void writesOnlyWhatReadsBack();
     void detects_data();
     void detects();
 };
@@ -139,6 +140,34 @@ void TestAikenFormat::writes()
     TImportReport read;
     AikenFormat::Read(aiken, back, read);
     QCOMPARE(back.Count(), 2);
+    QVERIFY(read.Complete());
+}
+
+// A question Aiken would read back as something else is left out and reported.
+void TestAikenFormat::writesOnlyWhatReadsBack()
+{
+    TTest test;
+    const auto add = [&test](const QString &AText, int ACount) {
+        auto question = std::make_unique<TQuestion>();
+        question->SetQuestion(AText);
+        for (int i = 0; i < ACount; ++i)
+            question->Answers().Add(std::make_unique<TAnswer>(u"a%1"_s.arg(i), i == 0));
+        test.Add(std::move(question));
+    };
+    add(u"Один ответ"_s, 1);
+    add(u" \n "_s, 2);
+    add(u"Ответ: какой?"_s, 2);
+    add(u"A) похоже на вариант"_s, 2);
+    TImportReport report;
+    const QString aiken = AikenFormat::Write(test, report);
+    QCOMPARE(report.ExportSummary(), u"Записано вопросов: 1. Пропущено: 3\n"
+                                     u"вопрос 1: ответов меньше двух, а в Aiken их не меньше двух\n"
+                                     u"вопрос 2: пустой текст вопроса: в Aiken без него нельзя\n"
+                                     u"вопрос 3: текст вопроса читается в Aiken как строка «ANSWER:»"_s);
+    TTest back;
+    TImportReport read;
+    AikenFormat::Read(aiken, back, read);
+    QCOMPARE(Lines(back), QStringList{u"S|A) похоже на вариант|+a0|-a1"_s});
     QVERIFY(read.Complete());
 }
 

@@ -268,7 +268,9 @@ void TestGiftFormat::roundTrip_data()
                                           u"S|Две\nстроки: \\n и {скобки}|-a=1|+b~2|-c#3"_s,
                                           u"S|$CATEGORY: [html] <b>не</b> жирный|+a -> b|-c"_s,
                                           u"S|//x|+y|-z"_s,
-                                          u"S|Проценты|+%5|-%10%"_s};
+                                          u"S|Проценты|+%5|-%10%"_s,
+                                          u"S|[html] в ответе|+[html]<b>a</b>|-[plain]b"_s,
+                                          u"M|[moodle]|+[markdown]x|-[y]"_s};
     QStringList eleven;
     QString big = u"M|Одиннадцать верных"_s;
     for (int i = 0; i < 31; ++i)

@@ -159,21 +159,28 @@ QString AikenFormat::Write(const TTest &ATest, TImportReport &AReport)
                 right = a;
                 ++rights;
             }
+        // The format has one line for the question and one for each option.
+        const auto oneLine = [](const QString &AText) {
+            return QString(AText).replace(u'\r', u' ').replace(u'\n', u' ').trimmed();
+        };
+        const QString text = oneLine(question.Question());
         if (question.AnswersType() != TAnswersType::Single || rights > 1)
             AReport.SkipQuestion(number, u"в Aiken нет вопросов с несколькими ответами"_s);
         else if (answers.Count() > MaxAnswers)
             AReport.SkipQuestion(
                 number, u"ответов %1, а в Aiken их не больше %2"_s.arg(answers.Count()).arg(MaxAnswers));
+        else if (answers.Count() < 2)
+            AReport.SkipQuestion(number, u"ответов меньше двух, а в Aiken их не меньше двух"_s);
         else if (rights == 0)
             AReport.SkipQuestion(number, u"нет верного ответа"_s);
+        else if (text.isEmpty())
+            AReport.SkipQuestion(number, u"пустой текст вопроса: в Aiken без него нельзя"_s);
+        else if (AnswerTail(text))
+            AReport.SkipQuestion(number, u"текст вопроса читается в Aiken как строка «ANSWER:»"_s);
         else {
             if (question.HasImage())
                 AReport.ChangeQuestion(number, u"картинка не записана: в Aiken её нет"_s);
-            // The format has one line for the question and one for each option.
-            const auto oneLine = [](const QString &AText) {
-                return QString(AText).replace(u'\r', u' ').replace(u'\n', u' ').trimmed();
-            };
-            out += oneLine(question.Question()) + u'\n';
+            out += text + u'\n';
             for (int a = 0; a < answers.Count(); ++a)
                 out += QChar(u'A' + a) + u") "_s + oneLine(answers[a]->Answer()) + u'\n';
             out += u"ANSWER: "_s + QChar(u'A' + right) + u"\n\n"_s;

@@ -389,6 +389,12 @@ QString Escape(const QString &AText)
     return text;
 }
 
+// An answer that begins with "[" would read as a format mark ("[html]"): it is marked plain.
+QString AnswerText(const QString &AText)
+{
+    return (AText.startsWith(u'[') ? u"[plain]"_s : QString()) + Escape(AText);
+}
+
 // A name only where Moodle's own, the text's start, would be poor: a long or many-line text.
 QString Title(const QString &AText)
 {
@@ -441,7 +447,7 @@ QString GiftFormat::Write(const TTest &ATest, TImportReport &AReport)
                 const QString weight = !answer->Answer().startsWith(u'%') ? QString()
                                        : answer->Right()                  ? u"%100%"_s
                                                                           : u"%0%"_s;
-                out += (answer->Right() ? u"\t="_s : u"\t~"_s) + weight + Escape(answer->Answer()) + u'\n';
+                out += (answer->Right() ? u"\t="_s : u"\t~"_s) + weight + AnswerText(answer->Answer()) + u'\n';
             }
         } else {
             // Weights: the right answers share 100 %, the wrong ones take it back.
@@ -452,7 +458,7 @@ QString GiftFormat::Write(const TTest &ATest, TImportReport &AReport)
             int r = 0;
             for (const auto &answer : answers) {
                 const double weight = answer->Right() ? rightWeights[r++] : wrongWeight;
-                out += u"\t~%"_s + Grades::Format(weight) + u'%' + Escape(answer->Answer()) + u'\n';
+                out += u"\t~%"_s + Grades::Format(weight) + u'%' + AnswerText(answer->Answer()) + u'\n';
             }
         }
         out += u"}\n\n"_s;
