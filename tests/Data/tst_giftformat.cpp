@@ -60,7 +60,8 @@ void TestGiftFormat::readsTeachersFiles_data()
 
     QTest::newRow("categories glued to questions")
         << u"category_glued.gift"_s
-        << QStringList{u"S|Единица силы?|+ньютон|-джоуль|-ватт"_s, u"S|Скорость света в вакууме, км/с?|+300 000|-30 000"_s,
+        << QStringList{u"S|Единица силы?|+ньютон|-джоуль|-ватт"_s,
+                       u"S|Скорость света в вакууме, км/с?|+300 000|-30 000"_s,
                        u"S|Без пустой строки после вопроса|+Верно|-Неверно"_s}
         << u"Импортировано вопросов: 3. Пропущено: 0\nКатегории не перенесены: 2"_s;
     QTest::newRow("blank answers and ~=")

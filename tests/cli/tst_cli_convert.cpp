@@ -95,7 +95,8 @@ void TestCliConvert::fixtures_data()
         << u"Импортировано вопросов: 4. Пропущено: 5\nстрока 18: вариантов ответа меньше двух\n"
            u"строка 22: нет строки «ANSWER:»\nстрока 26: в строке «ANSWER:» буква Г, а такого варианта нет\n"
            u"строка 30: строка ответа без вопроса\nстрока 32: нет вариантов ответа\n"_s
-        << QStringList{u"S|Сколько будет 2 + 2?|-3|+4|-5"_s, u"S|Какой газ нужен для дыхания?|+кислород|-азот|-гелий"_s,
+        << QStringList{u"S|Сколько будет 2 + 2?|-3|+4|-5"_s,
+                       u"S|Какой газ нужен для дыхания?|+кислород|-азот|-гелий"_s,
                        u"S|Столица России?|+Москва|-Казань"_s, u"S|Какой цвет у неба?|+синий|-зелёный"_s};
     QTest::newRow("gift, categories glued to questions")
         << u"category_glued.gift"_s << 0 << u"Импортировано вопросов: 3. Пропущено: 0\nКатегории не перенесены: 2\n"_s
@@ -323,7 +324,8 @@ void TestCliConvert::anyFile_data()
         << "<quiz><question type=\"multichoice\"><questiontext format=\"html\"><text>&lt;pre&gt;&lt;code&gt;"
            "x</text></questiontext><answer fraction=\"100\"><text>&lt;tt&gt;</text></answer></question>"
            "<question type=\"\"/><question/></quiz>"_ba;
-    QTest::newRow("html nested in gift") << u"n.gift"_s << "[html]" + QByteArray("<div>").repeated(20000) + " {=a ~b}"_ba;
+    QTest::newRow("html nested in gift")
+        << u"n.gift"_s << "[html]" + QByteArray("<div>").repeated(20000) + " {=a ~b}"_ba;
     QTest::newRow("nul bytes in gift") << u"z.gift"_s << QByteArray("Q\0 {=a\0 ~b}", 12);
 }
 

@@ -267,7 +267,9 @@ void TGiftReader::ReadBlock(const TBlock &ABlock)
         return FReport.Skip(line, u"не закрыта фигурная скобка"_s);
     // Text after the answers: a missing word, whose place the answers take as a blank.
     const QString after = rest.mid(close + 1).trimmed();
-    QString text = after.isEmpty() ? rest.left(open).trimmed() : rest.left(open) + u"_____"_s + rest.mid(close + 1);
+    QString text = rest.left(open);
+    if (!after.isEmpty())
+        text += u"_____"_s + rest.mid(close + 1);
     text = text.trimmed();
     const QString answerPart = rest.mid(open + 1, close - open - 1).trimmed();
     if (answerPart.isEmpty())
@@ -447,7 +449,8 @@ QString GiftFormat::Write(const TTest &ATest, TImportReport &AReport)
                 const QString weight = !answer->Answer().startsWith(u'%') ? QString()
                                        : answer->Right()                  ? u"%100%"_s
                                                                           : u"%0%"_s;
-                out += (answer->Right() ? u"\t="_s : u"\t~"_s) + weight + AnswerText(answer->Answer()) + u'\n';
+                out += (answer->Right() ? u"\t="_s : u"\t~"_s) + weight + AnswerText(answer->Answer()) +
+                       u'\n';
             }
         } else {
             // Weights: the right answers share 100 %, the wrong ones take it back.

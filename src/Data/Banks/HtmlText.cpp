@@ -167,7 +167,8 @@ QString WalkTree(const xmlNode *ARoot)
         }
         if (ANode->type != XML_ELEMENT_NODE)
             return false;
-        switch (KindOf(reinterpret_cast<const char *>(ANode->name))) {
+        const TKind kind = KindOf(reinterpret_cast<const char *>(ANode->name));
+        switch (kind) {
         case TKind::Hidden:
             return false;
         case TKind::Break:
@@ -183,7 +184,7 @@ QString WalkTree(const xmlNode *ARoot)
         case TKind::List:
         case TKind::OrderedList:
             out.Block();
-            lists.push_back({ANode, KindOf(reinterpret_cast<const char *>(ANode->name)) == TKind::OrderedList});
+            lists.push_back({ANode, kind == TKind::OrderedList});
             break;
         case TKind::ListItem: {
             const qsizetype depth = qsizetype(lists.size());
@@ -274,7 +275,8 @@ TParsed Parse(const QByteArray &AUtf8)
 // stay as <br>, the rest is text and entities, which the parser reads flat.
 QString Flattened(const QString &AHtml)
 {
-    static const QRegularExpression tag(u"<\\s*/?\\s*([A-Za-z][A-Za-z0-9]*)[^>]*>"_s);
+    // No "<" inside a tag: a run of "<a<a<a" without ">" costs one pass, not one per "<".
+    static const QRegularExpression tag(u"<\\s*/?\\s*([A-Za-z][A-Za-z0-9]*)[^<>]*>"_s);
     QString flat;
     flat.reserve(AHtml.size());
     qsizetype from = 0;
@@ -284,7 +286,8 @@ QString Flattened(const QString &AHtml)
         const QByteArray name = found.captured(1).toLower().toLatin1();
         const TKind kind = KindOf(name.constData());
         // One break for a run of block tags, not ten thousand.
-        if (kind != TKind::Inline && kind != TKind::Cell && kind != TKind::Hidden && !flat.endsWith(u"<br>"_s))
+        const bool block = kind != TKind::Inline && kind != TKind::Cell && kind != TKind::Hidden;
+        if (block && !flat.endsWith(u"<br>"_s))
             flat += u"<br>"_s;
         else if (kind == TKind::Cell)
             flat += u' ';
