@@ -162,6 +162,8 @@ void TestGiftFormat::readsQuestion_data()
     QTest::newRow("unclosed brace, a blank line, the next question")
         << u"Q1 {=a ~b\n\nQ2 {=c ~d}"_s << QStringList{u"S|Q2|+c|-d"_s}
         << QStringList{u"1: не закрыта фигурная скобка"_s};
+    QTest::newRow("blank line inside, closed and opened on one line")
+        << u"Q1 {=a\n\n~b } Q1b {=c ~d}"_s << QStringList{u"S|Q1 _____ Q1b {=c ~d}|+a|-b"_s} << QStringList();
     QTest::newRow("unclosed brace, the next question")
         << u"Q1 {=a ~b\nQ2 {=c ~d}"_s << QStringList() << QStringList{u"1: не закрыта фигурная скобка"_s};
     QTest::newRow("description") << u"Just a text"_s << QStringList()

@@ -88,11 +88,15 @@ QList<TBlock> SplitBlocks(const QString &AText)
         if (depth == 0 && closed && !current.Text.isEmpty())
             blocks.append(std::exchange(current, TBlock()));
         bool reopened = false;
-        for (qsizetype i = 0; i < line.size() && !reopened; ++i) {
+        for (qsizetype i = 0, open = depth; i < line.size() && !reopened; ++i) {
             if (line[i] == u'\\')
                 ++i;
-            else if (line[i] == u'{')
-                reopened = depth == 1 && blankInside >= 0;
+            else if (line[i] == u'}')
+                open = 0;
+            else if (line[i] == u'{') {
+                reopened = open == 1 && blankInside >= 0;
+                open = 1;
+            }
         }
         if (reopened) {
             current.Text.truncate(blankText);
