@@ -79,6 +79,20 @@ std::optional<TTitleAndShuffle> RunPrintOrExport(QWidget *AOwner, const TTest &A
     return TTitleAndShuffle{dialog.TestHeader(), dialog.Mix()};
 }
 
+
+// The numbers, from 1, of the questions with no right answer: "3, 7"; empty when there are none.
+QString QuestionsWithoutRightAnswer(const TTest &ATest)
+{
+    QStringList numbers;
+    for (int i = 0; i < ATest.Count(); ++i) {
+        bool right = false;
+        for (const auto &answer : ATest[i]->Answers())
+            right = right || answer->Right();
+        if (!right)
+            numbers << QString::number(i + 1);
+    }
+    return numbers.join(QStringLiteral(", "));
+}
 } // namespace
 
 TfmMain::TfmMain(const QStringList &AArguments, QWidget *AParent)
@@ -260,6 +274,11 @@ void TfmMain::actPropertiesExecute()
 void TfmMain::actUploadExecute()
 {
     UpdateTestFromFrames();
+    // A question no answer of which is right scores nobody: a bank may bring such questions in.
+    const QString withoutRight = QuestionsWithoutRightAnswer(*FTest);
+    if (!withoutRight.isEmpty() &&
+        !Dialogs::Confirm(this, MainTexts::UploadWithoutRightAnswer.arg(withoutRight)))
+        return;
     TfmUpload upload(this, *FTest);
     upload.SetQrImages(FQrSave, FQrPrint);
     if (upload.exec() != QDialog::Accepted)

@@ -36,6 +36,10 @@ inline const QString ExportBankFailed = QStringLiteral("Не удалось за
 // How many of the report's items a box lists; the rest are counted.
 inline constexpr int ReportItemsShown = 10;
 
+// %1 lists the questions' numbers from 1: "3, 7". "Нет" is the default.
+inline const QString UploadWithoutRightAnswer =
+    QStringLiteral("Вопросы без правильного ответа: %1. Загрузить всё равно?");
+
 inline const QString HelpFileName = QStringLiteral("Manual.pdf");
 inline const QString HelpNotFound = QStringLiteral("Не найден файл справки Manual.pdf");
 inline const QString HelpOpenFailed = QStringLiteral("Произошла ошибка при открытии файла справки");

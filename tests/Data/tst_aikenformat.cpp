@@ -18,7 +18,9 @@ class TestAikenFormat : public QObject
 private slots:
     void reads_data();
     void reads();
+    void readsRussianBank();
     void writes();
+    void writesOnlyWhatReadsBack();
     void detects_data();
     void detects();
 };
@@ -37,16 +39,44 @@ void TestAikenFormat::reads_data()
         << QStringList();
     QTest::newRow("no blank line between") << u"Q1\nA) a\nB) b\nANSWER: A\nQ2\nA) c\nB) d\nANSWER: B"_s
                                            << QStringList{u"S|Q1|+a|-b"_s, u"S|Q2|-c|+d"_s} << QStringList();
-    QTest::newRow("no answer line") << u"Q1\nA) a\nB) b\n\nQ2\nA) c\nANSWER: A"_s
-                                    << QStringList{u"S|Q1|-a|-b"_s, u"S|Q2|+c"_s}
-                                    << QStringList{u"1: нет строки «ANSWER:»"_s, u"1: нет верного ответа"_s};
+    QTest::newRow("no answer line") << u"Q1\nA) a\nB) b\n\nQ2\nA) c\nB) d\nANSWER: A"_s
+                                    << QStringList{u"S|Q2|+c|-d"_s}
+                                    << QStringList{u"1: нет строки «ANSWER:»"_s};
+    QTest::newRow("no answer line, no blank line")
+        << u"Q1\nA) a\nB) b\nQ2\nA) c\nB) d\nANSWER: B"_s << QStringList{u"S|Q2|-c|+d"_s}
+        << QStringList{u"1: нет строки «ANSWER:»"_s};
     QTest::newRow("letter without option")
-        << u"Q\nA) a\nANSWER: C"_s << QStringList{u"S|Q|-a"_s}
-        << QStringList{u"3: в ответе указана буква C, а такого варианта нет"_s, u"1: нет верного ответа"_s};
+        << u"Q\nA) a\nB) b\nANSWER: C"_s << QStringList()
+        << QStringList{u"1: в строке «ANSWER:» буква C, а такого варианта нет"_s};
+    QTest::newRow("no letter") << u"Q\nA) a\nB) b\nANSWER: AB\n\nQ2\nA) c\nB) d\nANSWER:"_s
+                               << QStringList()
+                               << QStringList{u"1: в строке «ANSWER:» нет буквы варианта"_s,
+                                              u"6: в строке «ANSWER:» нет буквы варианта"_s};
+    QTest::newRow("one option") << u"Q\nA) a\nANSWER: A"_s << QStringList()
+                                << QStringList{u"1: вариантов ответа меньше двух"_s};
     QTest::newRow("answer line alone")
         << u"ANSWER: A"_s << QStringList() << QStringList{u"1: строка ответа без вопроса"_s};
-    QTest::newRow("question over two lines") << u"Line one\nline two\nA) a\nANSWER: A"_s
-                                             << QStringList{u"S|Line one\nline two|+a"_s} << QStringList();
+    QTest::newRow("text without options, then a question")
+        << u"Just text\n\nQ\nA) a\nB) b\nANSWER: B"_s << QStringList{u"S|Q|-a|+b"_s}
+        << QStringList{u"1: нет вариантов ответа"_s};
+    QTest::newRow("question over two lines") << u"Line one\nline two\nA) a\nB) b\nANSWER: A"_s
+                                             << QStringList{u"S|Line one\nline two|+a|-b"_s} << QStringList();
+    QTest::newRow("blank line before the options")
+        << u"Q\n\nA) a\nB) b\n\nANSWER: B"_s << QStringList{u"S|Q|-a|+b"_s} << QStringList();
+    QTest::newRow("russian letters") << u"Вопрос\nА. да\nБ. нет\nВ. не знаю\nANSWER: Б"_s
+                                     << QStringList{u"S|Вопрос|-да|+нет|-не знаю"_s} << QStringList();
+    QTest::newRow("russian look-alikes, latin answer")
+        << u"Q\nА) a\nВ) b\nС) c\nANSWER: C"_s << QStringList{u"S|Q|-a|-b|+c"_s} << QStringList();
+    QTest::newRow("latin options, russian answer")
+        << u"Q\nA) a\nB) b\nC) c\nANSWER: В"_s << QStringList{u"S|Q|-a|+b|-c"_s} << QStringList();
+    QTest::newRow("russian options, latin look-alike answer")
+        << u"Q\nА) a\nБ) b\nВ) c\nANSWER: B"_s << QStringList{u"S|Q|-a|-b|+c"_s} << QStringList();
+    QTest::newRow("ОТВЕТ and a letter with its mark")
+        << u"Q\nA) a\nB) b\nОТВЕТ: B)"_s << QStringList{u"S|Q|-a|+b"_s} << QStringList();
+    QTest::newRow("no space after the mark")
+        << u"Q\nA)a\nB)b\nANSWER: B"_s << QStringList{u"S|Q|-a|+b"_s} << QStringList();
+    QTest::newRow("empty option") << u"Q\nA) a\nB)\nC) c\nANSWER: A"_s << QStringList{u"S|Q|+a|-c"_s}
+                                  << QStringList{u"1: пустой ответ не перенесён"_s};
 }
 
 void TestAikenFormat::reads()
@@ -59,6 +89,26 @@ void TestAikenFormat::reads()
     AikenFormat::Read(aiken, test, report);
     QCOMPARE(Lines(test), questions);
     QCOMPARE(Items(report), items);
+}
+
+// A bank typed on a Russian keyboard, with broken items among the good ones.
+void TestAikenFormat::readsRussianBank()
+{
+    TTest test;
+    TImportReport report;
+    QString error;
+    const QString file = qEnvironmentVariable("EXAMORA_FIXTURES") + u"/banks/russian.txt"_s;
+    QVERIFY2(BankFile::Read(file, TBankFormat::Unknown, test, report, &error), qPrintable(error));
+    QCOMPARE(Lines(test), QStringList({u"S|Сколько будет 2 + 2?|-3|+4|-5"_s,
+                                       u"S|Какой газ нужен для дыхания?|+кислород|-азот|-гелий"_s,
+                                       u"S|Столица России?|+Москва|-Казань"_s,
+                                       u"S|Какой цвет у неба?|+синий|-зелёный"_s}));
+    QCOMPARE(report.ImportSummary(), u"Импортировано вопросов: 4. Пропущено: 5\n"
+                                     u"строка 18: вариантов ответа меньше двух\n"
+                                     u"строка 22: нет строки «ANSWER:»\n"
+                                     u"строка 26: в строке «ANSWER:» буква Г, а такого варианта нет\n"
+                                     u"строка 30: строка ответа без вопроса\n"
+                                     u"строка 32: нет вариантов ответа"_s);
 }
 
 void TestAikenFormat::writes()
@@ -93,6 +143,34 @@ void TestAikenFormat::writes()
     QVERIFY(read.Complete());
 }
 
+// A question Aiken would read back as something else is left out and reported.
+void TestAikenFormat::writesOnlyWhatReadsBack()
+{
+    TTest test;
+    const auto add = [&test](const QString &AText, int ACount) {
+        auto question = std::make_unique<TQuestion>();
+        question->SetQuestion(AText);
+        for (int i = 0; i < ACount; ++i)
+            question->Answers().Add(std::make_unique<TAnswer>(u"a%1"_s.arg(i), i == 0));
+        test.Add(std::move(question));
+    };
+    add(u"Один ответ"_s, 1);
+    add(u" \n "_s, 2);
+    add(u"Ответ: какой?"_s, 2);
+    add(u"A) похоже на вариант"_s, 2);
+    TImportReport report;
+    const QString aiken = AikenFormat::Write(test, report);
+    QCOMPARE(report.ExportSummary(), u"Записано вопросов: 1. Пропущено: 3\n"
+                                     u"вопрос 1: ответов меньше двух, а в Aiken их не меньше двух\n"
+                                     u"вопрос 2: пустой текст вопроса: в Aiken без него нельзя\n"
+                                     u"вопрос 3: текст вопроса читается в Aiken как строка «ANSWER:»"_s);
+    TTest back;
+    TImportReport read;
+    AikenFormat::Read(aiken, back, read);
+    QCOMPARE(Lines(back), QStringList{u"S|A) похоже на вариант|+a0|-a1"_s});
+    QVERIFY(read.Complete());
+}
+
 void TestAikenFormat::detects_data()
 {
     QTest::addColumn<QByteArray>("bytes");
@@ -105,6 +183,9 @@ void TestAikenFormat::detects_data()
                                 << int(TBankFormat::MoodleXml);
     QTest::newRow("test") << "\xEF\xBB\xBF {\"test\":[]}"_ba << int(TBankFormat::Qzt);
     QTest::newRow("nothing") << "just words\n"_ba << int(TBankFormat::Unknown);
+    QTest::newRow("aiken on a russian keyboard")
+        << "\xd0\x92\xd0\xbe\xd0\xbf\xd1\x80\xd0\xbe\xd1\x81\n\xd0\x90. 1\n\xd0\x91. 2\nANSWER: \xd0\x91\n"_ba
+        << int(TBankFormat::Aiken);
     QTest::newRow("binary with a brace") << "\x89PNG\r\n\x1a\n\0\0{\nA) a\nANSWER: A\n"_ba
                                          << int(TBankFormat::Unknown);
     QTest::newRow("aiken in windows-1251") << "\xc2\xee\xef\xf0\xee\xf1\nA) \xe4\xe0\nB) \xed\xe5\x74\nANSWER: A\n"_ba

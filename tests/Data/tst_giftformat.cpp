@@ -17,6 +17,8 @@ class TestGiftFormat : public QObject
 
 private slots:
     void readsFixture();
+    void readsTeachersFiles_data();
+    void readsTeachersFiles();
     void readsQuestion_data();
     void readsQuestion();
     void countsFeedback();
@@ -47,6 +49,57 @@ void TestGiftFormat::readsFixture()
                                      u"Категории не перенесены: 1\n"
                                      u"Отзывы к ответам не перенесены: 2\n"
                                      u"Общие отзывы к вопросам не перенесены: 1"_s);
+}
+
+// Files as teachers write them, each with what the reader makes of it and says about it.
+void TestGiftFormat::readsTeachersFiles_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QStringList>("questions");
+    QTest::addColumn<QString>("summary");
+
+    QTest::newRow("categories glued to questions")
+        << u"category_glued.gift"_s
+        << QStringList{u"S|Единица силы?|+ньютон|-джоуль|-ватт"_s,
+                       u"S|Скорость света в вакууме, км/с?|+300 000|-30 000"_s,
+                       u"S|Без пустой строки после вопроса|+Верно|-Неверно"_s}
+        << u"Импортировано вопросов: 3. Пропущено: 0\nКатегории не перенесены: 2"_s;
+    QTest::newRow("blank answers and ~=")
+        << u"blank_answers.gift"_s
+        << QStringList{u"S|Столица Италии?|+Рим|-Милан"_s, u"S|Сколько будет 2 + 2?|+4|-5"_s,
+                       u"M|Выберите гласные|+а|+о|-б"_s}
+        << u"Импортировано вопросов: 3. Пропущено: 0\nстрока 1: пустой ответ не перенесён\n"
+           u"строка 6: пустые ответы не перенесены: 2\nстрока 8: пустой ответ не перенесён"_s;
+    QTest::newRow("missing words")
+        << u"missing_word.gift"_s
+        << QStringList{u"S|Grant is _____ in Grant's tomb.|-buried|+entombed|-living"_s,
+                       u"S|Москва — столица _____, а Париж — столица Франции.|+России|-Франции|-Испании"_s,
+                       u"S|The sun _____ rises in the east.|+Верно|-Неверно"_s}
+        << u"Импортировано вопросов: 3. Пропущено: 1\nстрока 7: вопрос с коротким ответом не переносится"_s;
+    QTest::newRow("format marks on answers")
+        << u"answer_marks.gift"_s
+        << QStringList{u"S|What is your favourite colour?|-blue|+green|-**red**"_s,
+                       u"S|¿Qué nunca se dice?|+Nunca.|-Siempre y a veces|-De vez en cuando"_s}
+        << u"Импортировано вопросов: 2. Пропущено: 0"_s;
+    QTest::newRow("code, pre and CSS lengths")
+        << u"html_code.gift"_s
+        << QStringList{u"S|What does print(1) output?|+1|-2"_s,
+                       u"S|Шрифт крупный\n  a  =  1\n  b = 2|+a|-b"_s}
+        << u"Импортировано вопросов: 2. Пропущено: 0"_s;
+}
+
+void TestGiftFormat::readsTeachersFiles()
+{
+    QFETCH(QString, file);
+    QFETCH(QStringList, questions);
+    QFETCH(QString, summary);
+    TTest test;
+    TImportReport report;
+    QString error;
+    const QString path = qEnvironmentVariable("EXAMORA_FIXTURES") + u"/banks/"_s + file;
+    QVERIFY2(BankFile::Read(path, TBankFormat::Unknown, test, report, &error), qPrintable(error));
+    QCOMPARE(Lines(test), questions);
+    QCOMPARE(report.ImportSummary(), summary);
 }
 
 void TestGiftFormat::readsQuestion_data()
@@ -83,9 +136,36 @@ void TestGiftFormat::readsQuestion_data()
     QTest::newRow("matching") << u"\nQ {=a -> 1 =b -> 2}"_s << QStringList()
                               << QStringList{u"2: вопрос на соответствие не переносится"_s};
     QTest::newRow("numeric") << u"Q {#5:1}"_s << QStringList()
-                             << QStringList{u"1: числовой вопрос не переносится"_s};
-    QTest::newRow("missing word") << u"Grant is {~buried =entombed} in the tomb."_s << QStringList()
-                                  << QStringList{u"1: вопрос с пропущенным словом не переносится"_s};
+                             << QStringList{u"1: числовой ответ не переносится"_s};
+    QTest::newRow("missing word") << u"Grant is {~buried =entombed} in the tomb."_s
+                                  << QStringList{u"S|Grant is _____ in the tomb.|-buried|+entombed"_s}
+                                  << QStringList();
+    QTest::newRow("missing word, short answer")
+        << u"Grant is {=entombed} in the tomb."_s << QStringList()
+        << QStringList{u"1: вопрос с коротким ответом не переносится"_s};
+    QTest::newRow("question right after a category")
+        << u"$CATEGORY: $course$/a\nQ1 {=a ~b}\n$category: b\nQ2 {=c ~d}"_s
+        << QStringList{u"S|Q1|+a|-b"_s, u"S|Q2|+c|-d"_s} << QStringList();
+    QTest::newRow("question right after a question")
+        << u"Q1 {\n=a\n~b\n}\nQ2 {=c ~d}\nQ3 {T}"_s
+        << QStringList{u"S|Q1|+a|-b"_s, u"S|Q2|+c|-d"_s, u"S|Q3|+Верно|-Неверно"_s} << QStringList();
+    QTest::newRow("~= marks the right answer")
+        << u"Q {~=a ~b}"_s << QStringList{u"S|Q|+a|-b"_s} << QStringList{u"1: пустой ответ не перенесён"_s};
+    QTest::newRow("blank answers") << u"Q {=a ~ ~%0% ~b ~}"_s << QStringList{u"S|Q|+a|-b"_s}
+                                   << QStringList{u"1: пустые ответы не перенесены: 3"_s};
+    QTest::newRow("format marks on answers")
+        << u"Q {~[plain]<b>blue</b> =[moodle]Nunca. ~[html]<i>red</i>&amp;co ~[markdown]*x*}"_s
+        << QStringList{u"S|Q|-<b>blue</b>|+Nunca.|-red&co|-*x*"_s} << QStringList();
+    QTest::newRow("answers in the question's format")
+        << u"[html]<p>Q</p> {=<b>x</b> ~[plain]<b>y</b>}"_s << QStringList{u"S|Q|+x|-<b>y</b>"_s}
+        << QStringList();
+    QTest::newRow("unclosed brace, a blank line, the next question")
+        << u"Q1 {=a ~b\n\nQ2 {=c ~d}"_s << QStringList{u"S|Q2|+c|-d"_s}
+        << QStringList{u"1: не закрыта фигурная скобка"_s};
+    QTest::newRow("blank line inside, closed and opened on one line")
+        << u"Q1 {=a\n\n~b } Q1b {=c ~d}"_s << QStringList{u"S|Q1 _____ Q1b {=c ~d}|+a|-b"_s} << QStringList();
+    QTest::newRow("unclosed brace, the next question")
+        << u"Q1 {=a ~b\nQ2 {=c ~d}"_s << QStringList() << QStringList{u"1: не закрыта фигурная скобка"_s};
     QTest::newRow("description") << u"Just a text"_s << QStringList()
                                  << QStringList{
                                         u"1: нет ответов в фигурных скобках (описание без вопроса)"_s};
@@ -191,7 +271,9 @@ void TestGiftFormat::roundTrip_data()
                                           u"S|Две\nстроки: \\n и {скобки}|-a=1|+b~2|-c#3"_s,
                                           u"S|$CATEGORY: [html] <b>не</b> жирный|+a -> b|-c"_s,
                                           u"S|//x|+y|-z"_s,
-                                          u"S|Проценты|+%5|-%10%"_s};
+                                          u"S|Проценты|+%5|-%10%"_s,
+                                          u"S|[html] в ответе|+[html]<b>a</b>|-[plain]b"_s,
+                                          u"M|[moodle]|+[markdown]x|-[y]"_s};
     QStringList eleven;
     QString big = u"M|Одиннадцать верных"_s;
     for (int i = 0; i < 31; ++i)

@@ -85,6 +85,8 @@ class TestMoodleXml : public QObject
 
 private slots:
     void readsBank();
+    void namesTypesInRussian();
+    void pictureOnlyQuestionReadsBack();
     void refuses_data();
     void refuses();
     void writes();
@@ -100,7 +102,7 @@ void TestMoodleXml::readsBank()
     QCOMPARE(Lines(test),
              QStringList({u"S|Что на фото?|+Кот & пёс|-Собака"_s, u"M|Простые <числа>|+2|+3|-4"_s,
                           u"S|Вода мокрая|+Верно|-Неверно"_s, u"S|С картинкой в ответе|+А|-Б"_s}));
-    QCOMPARE(Items(report), QStringList({u"27: вопрос типа «essay» не переносится"_s,
+    QCOMPARE(Items(report), QStringList({u"27: эссе не переносится"_s,
                                          u"30: картинка в ответе «А» не перенесена"_s}));
     QVERIFY(test[0]->HasImage());
     QCOMPARE(test[0]->ImageSize(), QSize(24, 16));
@@ -109,6 +111,49 @@ void TestMoodleXml::readsBank()
     QVERIFY(report.ImportSummary().endsWith(
         u"Категории не перенесены: 1\nОбщие отзывы к вопросам не перенесены: 1\n"
         u"Отзывы к ответам не перенесены: 1"_s));
+}
+
+// Every type left out is named as Moodle's Russian interface names it; a question that is only
+// a picture, an empty answer, code and preformatted text come through.
+void TestMoodleXml::namesTypesInRussian()
+{
+    TTest test;
+    TImportReport report;
+    QString error;
+    const QString file = qEnvironmentVariable("EXAMORA_FIXTURES") + u"/banks/types.xml"_s;
+    QVERIFY2(BankFile::Read(file, TBankFormat::Unknown, test, report, &error), qPrintable(error));
+    QCOMPARE(Lines(test), QStringList({u"S||+Синий|-Красный"_s,
+                                       u"S|Что выведет print(1)?\nx  =  1\nprint(x)\na b|+1|-x"_s}));
+    QVERIFY(test[0]->HasImage());
+    QCOMPARE(report.ImportSummary(), u"Импортировано вопросов: 2. Пропущено: 6\n"
+                                     u"строка 3: эссе не переносится\n"
+                                     u"строка 6: числовой ответ не переносится\n"
+                                     u"строка 10: вопрос на соответствие не переносится\n"
+                                     u"строка 13: вопрос с коротким ответом не переносится\n"
+                                     u"строка 17: описание (текст без вопроса) не переносится\n"
+                                     u"строка 20: вопрос с вложенными ответами (Cloze) не переносится\n"
+                                     u"строка 32: пустой ответ не перенесён"_s);
+    QCOMPARE(NotCarriedReason(u"ddwtos"_s), u"вопрос на перетаскивание в текст не переносится"_s);
+    QCOMPARE(NotCarriedReason(u"mytype"_s), u"вопрос неизвестного типа «mytype» не переносится"_s);
+}
+
+void TestMoodleXml::pictureOnlyQuestionReadsBack()
+{
+    TTest test;
+    auto question = std::make_unique<TQuestion>();
+    question->Answers().Add(std::make_unique<TAnswer>(u"да"_s, true));
+    question->Answers().Add(std::make_unique<TAnswer>(u"нет"_s, false));
+    question->SetImage(Picture());
+    test.Add(std::move(question));
+    TImportReport written;
+    const QByteArray xml = MoodleXmlFormat::Write(test, written);
+    TTest back;
+    TImportReport read;
+    QString error;
+    QVERIFY2(MoodleXmlFormat::Read(xml, back, read, &error), qPrintable(error));
+    QCOMPARE(Lines(back), QStringList{u"S||+да|-нет"_s});
+    QVERIFY(back[0]->HasImage());
+    QCOMPARE(read.ImportSummary(), u"Импортировано вопросов: 1. Пропущено: 0"_s);
 }
 
 void TestMoodleXml::refuses_data()

@@ -5,12 +5,33 @@
 #include "Data/Banks/BankFile.h"
 #include "MainWindowKit.h"
 
+#include <QApplication>
+#include <QDialog>
+#include <QTimer>
+
 using namespace Qt::StringLiterals;
 using Kit::Action;
 
 namespace {
 
 using BankCheck::Lines;
+
+// The title of the modal dialog that AOpen brings up, closed at once; empty when none came.
+QString ModalOpenedBy(const std::function<void()> &AOpen)
+{
+    QString title;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+            title = dialog->windowTitle();
+            dialog->reject();
+        }
+    });
+    poll.start();
+    AOpen();
+    return title;
+}
 
 } // namespace
 
@@ -30,6 +51,8 @@ private slots:
     void appendTakesBank();
     void exportWrites_data();
     void exportWrites();
+    void uploadWarnsOfQuestionsWithoutRightAnswer_data();
+    void uploadWarnsOfQuestionsWithoutRightAnswer();
 
 private:
     QString Path(const QString &AName) const { return FDir->filePath(AName); }
@@ -211,6 +234,47 @@ void TestBanks::exportWrites()
     QCOMPARE(Lines(back), Lines(w.Test()).mid(0, questionsBack));
     if (name.endsWith(u".xml"_s))
         QVERIFY(Kit::SamePicture(back[0]->Image(), w.Test()[0]->Image()));
+}
+
+void TestBanks::uploadWarnsOfQuestionsWithoutRightAnswer_data()
+{
+    QTest::addColumn<QByteArray>("gift");
+    QTest::addColumn<QList<TMsgAnswer>>("answers"); // to the warning, when one is expected
+    QTest::addColumn<QStringList>("warnings");
+    QTest::addColumn<bool>("uploadOpens");
+
+    const QByteArray twoWithout = "Q1 {=a ~b}\n\nQ2 {~a ~b}\n\nQ3 {=a ~b}\n\nQ4 {~x ~y}\n";
+    const QString warning = u"Вопросы без правильного ответа: 2, 4. Загрузить всё равно?"_s;
+    QTest::newRow("no: nothing is uploaded")
+        << twoWithout << QList<TMsgAnswer>{TMsgAnswer::No} << QStringList{warning} << false;
+    QTest::newRow("yes: the upload opens")
+        << twoWithout << QList<TMsgAnswer>{TMsgAnswer::Yes} << QStringList{warning} << true;
+    QTest::newRow("closed box: nothing is uploaded")
+        << twoWithout << QList<TMsgAnswer>{TMsgAnswer::Cancel} << QStringList{warning} << false;
+    QTest::newRow("every question has a right answer: no warning")
+        << "Q1 {=a ~b}\n\nQ2 {~a =b}\n"_ba << QList<TMsgAnswer>() << QStringList() << true;
+}
+
+// Imported questions may have no right answer; Ctrl+U names them before anything is sent.
+void TestBanks::uploadWarnsOfQuestionsWithoutRightAnswer()
+{
+    QFETCH(QByteArray, gift);
+    QFETCH(QList<TMsgAnswer>, answers);
+    QFETCH(QStringList, warnings);
+    QFETCH(bool, uploadOpens);
+    TfmMain &w = *FWindow;
+    QVERIFY(Kit::WriteBytes(Path(u"bank.gift"_s), gift));
+    DialogsTestHook::PushFileName(Path(u"bank.gift"_s));
+    DialogsTestHook::PushAnswer(TMsgAnswer::Ok);
+    Action(w, "actImport")->trigger();
+    DialogsTestHook::TakeMessages();
+
+    for (const TMsgAnswer answer : answers)
+        DialogsTestHook::PushAnswer(answer);
+    const QString opened = ModalOpenedBy([&w] { Action(w, "actUpload")->trigger(); });
+    QCOMPARE(DialogsTestHook::TakeMessages(), warnings);
+    QCOMPARE(opened, uploadOpens ? u"Загрузка теста на сервер"_s : QString());
+    QVERIFY(w.Test().ID().isEmpty());
 }
 
 QTEST_MAIN(TestBanks)

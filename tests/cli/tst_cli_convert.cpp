@@ -42,6 +42,10 @@ private slots:
     void formats();
     void outcomes_data();
     void outcomes();
+    void hostileHtml_data();
+    void hostileHtml();
+    void anyFile_data();
+    void anyFile();
 
 private:
     QTemporaryDir FDir;
@@ -78,7 +82,7 @@ void TestCliConvert::fixtures_data()
 
     QTest::newRow("moodle xml with a picture")
         << u"bank.xml"_s << 5
-        << u"Импортировано вопросов: 3. Пропущено: 1\nстрока 31: вопрос типа «shortanswer» не переносится\n"
+        << u"Импортировано вопросов: 3. Пропущено: 1\nстрока 31: вопрос с коротким ответом не переносится\n"
            u"Категории не перенесены: 1\nОтзывы к ответам не перенесены: 1\n"_s
         << QStringList{u"S|Какого цвета угол картинки?|+Синий|-Красный"_s,
                        u"M|Какие животные — млекопитающие?|+Кит|+Кот|-Окунь"_s,
@@ -86,6 +90,46 @@ void TestCliConvert::fixtures_data()
     QTest::newRow("aiken") << u"bank.txt"_s << 0 << u"Импортировано вопросов: 2. Пропущено: 0\n"_s
                            << QStringList{u"S|Сколько будет 2 + 2?|-3|+4|-5"_s,
                                           u"S|Какой океан самый большой?|-Атлантический|+Тихий"_s};
+    QTest::newRow("aiken on a russian keyboard")
+        << u"russian.txt"_s << 5
+        << u"Импортировано вопросов: 4. Пропущено: 5\nстрока 18: вариантов ответа меньше двух\n"
+           u"строка 22: нет строки «ANSWER:»\nстрока 26: в строке «ANSWER:» буква Г, а такого варианта нет\n"
+           u"строка 30: строка ответа без вопроса\nстрока 32: нет вариантов ответа\n"_s
+        << QStringList{u"S|Сколько будет 2 + 2?|-3|+4|-5"_s,
+                       u"S|Какой газ нужен для дыхания?|+кислород|-азот|-гелий"_s,
+                       u"S|Столица России?|+Москва|-Казань"_s, u"S|Какой цвет у неба?|+синий|-зелёный"_s};
+    QTest::newRow("gift, categories glued to questions")
+        << u"category_glued.gift"_s << 0 << u"Импортировано вопросов: 3. Пропущено: 0\nКатегории не перенесены: 2\n"_s
+        << QStringList{u"S|Единица силы?|+ньютон|-джоуль|-ватт"_s,
+                       u"S|Скорость света в вакууме, км/с?|+300 000|-30 000"_s,
+                       u"S|Без пустой строки после вопроса|+Верно|-Неверно"_s};
+    QTest::newRow("gift, blank answers and ~=")
+        << u"blank_answers.gift"_s << 5
+        << u"Импортировано вопросов: 3. Пропущено: 0\nстрока 1: пустой ответ не перенесён\n"
+           u"строка 6: пустые ответы не перенесены: 2\nстрока 8: пустой ответ не перенесён\n"_s
+        << QStringList{u"S|Столица Италии?|+Рим|-Милан"_s, u"S|Сколько будет 2 + 2?|+4|-5"_s,
+                       u"M|Выберите гласные|+а|+о|-б"_s};
+    QTest::newRow("gift, missing words")
+        << u"missing_word.gift"_s << 5
+        << u"Импортировано вопросов: 3. Пропущено: 1\nстрока 7: вопрос с коротким ответом не переносится\n"_s
+        << QStringList{u"S|Grant is _____ in Grant's tomb.|-buried|+entombed|-living"_s,
+                       u"S|Москва — столица _____, а Париж — столица Франции.|+России|-Франции|-Испании"_s,
+                       u"S|The sun _____ rises in the east.|+Верно|-Неверно"_s};
+    QTest::newRow("gift, format marks on answers")
+        << u"answer_marks.gift"_s << 0 << u"Импортировано вопросов: 2. Пропущено: 0\n"_s
+        << QStringList{u"S|What is your favourite colour?|-blue|+green|-**red**"_s,
+                       u"S|¿Qué nunca se dice?|+Nunca.|-Siempre y a veces|-De vez en cuando"_s};
+    QTest::newRow("gift, code and CSS lengths")
+        << u"html_code.gift"_s << 0 << u"Импортировано вопросов: 2. Пропущено: 0\n"_s
+        << QStringList{u"S|What does print(1) output?|+1|-2"_s, u"S|Шрифт крупный\n  a  =  1\n  b = 2|+a|-b"_s};
+    QTest::newRow("moodle xml, types in russian")
+        << u"types.xml"_s << 5
+        << u"Импортировано вопросов: 2. Пропущено: 6\nстрока 3: эссе не переносится\n"
+           u"строка 6: числовой ответ не переносится\nстрока 10: вопрос на соответствие не переносится\n"
+           u"строка 13: вопрос с коротким ответом не переносится\n"
+           u"строка 17: описание (текст без вопроса) не переносится\n"
+           u"строка 20: вопрос с вложенными ответами (Cloze) не переносится\nстрока 32: пустой ответ не перенесён\n"_s
+        << QStringList{u"S||+Синий|-Красный"_s, u"S|Что выведет print(1)?\nx  =  1\nprint(x)\na b|+1|-x"_s};
 }
 
 void TestCliConvert::fixtures()
@@ -102,6 +146,7 @@ void TestCliConvert::fixtures()
     QVERIFY(test.LoadFromFile(output));
     QCOMPARE(Lines(test), questions);
     QCOMPARE(test[0]->ImageSize(), bank.endsWith(u".xml"_s) ? QSize(8, 6) : QSize());
+    QCOMPARE(run.Out, QString());
 }
 
 void TestCliConvert::testStaysAsItIs()
@@ -196,7 +241,7 @@ void TestCliConvert::outcomes_data()
                                          << u"o.qzt"_s << 2 << u"gift, aiken, moodle-xml, qzt"_s;
     QTest::newRow("gift read as aiken")
         << u"a.gift"_s << "Q {=a ~b}"_ba << QStringList{u"--from"_s, u"aiken"_s} << u"o.qzt"_s << 5
-        << u"нет строки «ANSWER:»"_s;
+        << u"Импортировано вопросов: 0. Пропущено: 1\nстрока 1: нет вариантов ответа"_s;
 }
 
 void TestCliConvert::outcomes()
@@ -217,6 +262,85 @@ void TestCliConvert::outcomes()
     QCOMPARE(run.ExitCode, exitCode);
     QVERIFY2(run.Err.contains(message), qPrintable(run.Err));
     QCOMPARE(QFile::exists(outputPath), exitCode == 5 || exitCode == 0);
+}
+
+// HTML that once killed the command (it has no GUI application), in GIFT and in Moodle XML.
+void TestCliConvert::hostileHtml_data()
+{
+    QTest::addColumn<QString>("html");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("code") << u"What does <code>print(1)</code> output?"_s << u"What does print(1) output?"_s;
+    QTest::newRow("pre, tt, kbd") << u"<pre>a  b</pre><tt>c</tt> <kbd>d</kbd>"_s << u"a  b\nc d"_s;
+    QTest::newRow("em lengths") << u"<p><img src=\"a.png\" style=\"margin: 0 .5em; width: 3rem\">"
+                                   u"<span style=\"font-size: 1.5em; width: 50%\">текст</span></p>"_s
+                                << u"текст"_s;
+    QTest::newRow("table and lists")
+        << u"<table><tr><td>1</td><td>2</td></tr></table><ol><li>a<ul><li>b</li></ul></li></ol>"_s
+        << u"1 2\n1. a\n  • b"_s;
+    QTest::newRow("entities") << u"&lt;a&gt; &amp; &mdash; &#x41;"_s << u"<a> & — A"_s;
+    QTest::newRow("10000 nested tags")
+        << u"<i>"_s.repeated(10000) + u"глубоко"_s + u"</i>"_s.repeated(10000) << u"глубоко"_s;
+}
+
+void TestCliConvert::hostileHtml()
+{
+    QFETCH(QString, html);
+    QFETCH(QString, text);
+    QString gift = html;
+    for (const QChar special : u"\\~=#{}:")
+        gift.replace(special, u'\\' + QString(special));
+    const QList<std::pair<QString, QByteArray>> banks{
+        {u"h.gift"_s, (u"[html]"_s + gift + u" {=[html]<code>1</code> ~2}"_s).toUtf8()},
+        {u"h.xml"_s, (u"<quiz><question type=\"multichoice\"><questiontext format=\"html\"><text><![CDATA["_s + html +
+                      u"]]></text></questiontext><answer fraction=\"100\"><text>&lt;code&gt;1&lt;/code&gt;</text>"
+                      u"</answer><answer fraction=\"0\"><text>2</text></answer></question></quiz>"_s)
+                         .toUtf8()}};
+    for (const auto &[name, content] : banks) {
+        QVERIFY(WriteAll(FDir.filePath(name), content));
+        const QString output = FDir.filePath(name + u".qzt"_s);
+        const TRun run = RunCli({u"convert"_s, FDir.filePath(name), output});
+        QCOMPARE(run.ExitCode, 0);
+        QCOMPARE(run.Err, u"Импортировано вопросов: 1. Пропущено: 0\n"_s);
+        TTest test;
+        QVERIFY(test.LoadFromFile(output));
+        QCOMPARE(Lines(test), QStringList{u"S|%1|+1|-2"_s.arg(text)});
+    }
+}
+
+// Whatever the file holds, the command ends with 0, 1 or 5, and every question the summary
+// does not count as imported has its line.
+void TestCliConvert::anyFile_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("empty gift") << u"e.gift"_s << QByteArray();
+    QTest::newRow("empty xml") << u"e.xml"_s << QByteArray();
+    QTest::newRow("binary") << u"b.txt"_s << QByteArray("\x89PNG\r\n\x1a\n\0\0\0{\0}", 13);
+    QTest::newRow("braces only") << u"b.gift"_s << "}}}{{{\n\n{\n}\n{{"_ba;
+    QTest::newRow("unclosed everything") << u"u.gift"_s << "::t::[html]<b {=a ~b\n\n::x"_ba;
+    QTest::newRow("answer lines only") << u"a.txt"_s << "ANSWER: A\nANSWER: B\nA) x\nB) y\n"_ba;
+    QTest::newRow("xml with html everywhere")
+        << u"x.xml"_s
+        << "<quiz><question type=\"multichoice\"><questiontext format=\"html\"><text>&lt;pre&gt;&lt;code&gt;"
+           "x</text></questiontext><answer fraction=\"100\"><text>&lt;tt&gt;</text></answer></question>"
+           "<question type=\"\"/><question/></quiz>"_ba;
+    QTest::newRow("html nested in gift")
+        << u"n.gift"_s << "[html]" + QByteArray("<div>").repeated(20000) + " {=a ~b}"_ba;
+    QTest::newRow("nul bytes in gift") << u"z.gift"_s << QByteArray("Q\0 {=a\0 ~b}", 12);
+}
+
+void TestCliConvert::anyFile()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    QVERIFY(WriteAll(FDir.filePath(name), content));
+    const QString output = FDir.filePath(name + u".qzt"_s);
+    const TRun run = RunCli({u"convert"_s, FDir.filePath(name), output});
+    QVERIFY2(run.ExitCode == 0 || run.ExitCode == 1 || run.ExitCode == 5,
+             qPrintable(u"%1: %2"_s.arg(run.ExitCode).arg(run.Err)));
+    QVERIFY2(!run.Err.isEmpty(), "a summary or a reason is always told");
+    if (run.ExitCode == 1)
+        QVERIFY(!QFile::exists(output));
 }
 
 QTEST_MAIN(TestCliConvert)

@@ -42,13 +42,24 @@ qsizetype FindPlain(const QString &AText, QChar AChar, qsizetype AFrom = 0)
     return -1;
 }
 
+bool IsCategory(const QString &ATrimmedLine)
+{
+    return ATrimmedLine.startsWith(u"$CATEGORY:"_s, Qt::CaseInsensitive);
+}
+
 // The questions are separated by blank lines, except inside the answers' braces; comment lines
-// go before anything else.
+// go before anything else. A category line is a block of its own, blank line after it or not,
+// and so is a line after one that closes the answers' braces: teachers leave out blank lines.
+// A brace left open does not swallow the rest of the file: when another "{" comes after a blank
+// line inside the braces, the block is cut at that blank line and the reader reports it.
 QList<TBlock> SplitBlocks(const QString &AText)
 {
     QList<TBlock> blocks;
     TBlock current;
     int depth = 0;
+    qsizetype blankInside = -1; // the first blank line inside the braces of the current block
+    qsizetype blankText = 0;    // the block's text up to that blank line
+    bool closed = false;        // the last line ended with the answers' closing brace
     const QStringList lines = AText.split(u'\n');
     for (qsizetype n = 0; n < lines.size(); ++n) {
         QString line = lines[n];
@@ -57,9 +68,42 @@ QList<TBlock> SplitBlocks(const QString &AText)
         const QString trimmed = line.trimmed();
         if (trimmed.startsWith(u"//"_s))
             continue;
-        if (trimmed.isEmpty() && depth == 0) {
+        if (trimmed.isEmpty()) {
+            if (depth == 0) {
+                if (!current.Text.isEmpty())
+                    blocks.append(std::exchange(current, TBlock()));
+            } else if (blankInside < 0) {
+                blankInside = n;
+                blankText = current.Text.size();
+            }
+            continue;
+        }
+        if (depth == 0 && IsCategory(trimmed)) {
             if (!current.Text.isEmpty())
                 blocks.append(std::exchange(current, TBlock()));
+            blocks.append({trimmed, int(n + 1)});
+            closed = false;
+            continue;
+        }
+        if (depth == 0 && closed && !current.Text.isEmpty())
+            blocks.append(std::exchange(current, TBlock()));
+        bool reopened = false;
+        for (qsizetype i = 0, open = depth; i < line.size() && !reopened; ++i) {
+            if (line[i] == u'\\')
+                ++i;
+            else if (line[i] == u'}')
+                open = 0;
+            else if (line[i] == u'{') {
+                reopened = open == 1 && blankInside >= 0;
+                open = 1;
+            }
+        }
+        if (reopened) {
+            current.Text.truncate(blankText);
+            blocks.append(std::exchange(current, TBlock()));
+            n = blankInside; // the lines after the blank one are read again
+            depth = 0;
+            blankInside = -1;
             continue;
         }
         if (current.Text.isEmpty())
@@ -72,9 +116,12 @@ QList<TBlock> SplitBlocks(const QString &AText)
                 ++i;
             else if (line[i] == u'{')
                 depth = 1;
-            else if (line[i] == u'}')
+            else if (line[i] == u'}') {
                 depth = 0;
+                blankInside = -1;
+            }
         }
+        closed = depth == 0 && trimmed.endsWith(u'}') && !Escaped(trimmed, trimmed.size() - 1);
     }
     if (!current.Text.trimmed().isEmpty())
         blocks.append(current);
@@ -104,7 +151,8 @@ QString Unescape(const QString &AText)
 
 enum class TMarkup { Moodle, Html, Markdown, Plain };
 
-TMarkup TakeMarkup(QString &AText)
+// The format mark at the start of a text ("[html]"), taken off; ADefault when there is none.
+TMarkup TakeMarkup(QString &AText, TMarkup ADefault)
 {
     static const std::pair<QString, TMarkup> marks[] = {{u"[html]"_s, TMarkup::Html},
                                                         {u"[markdown]"_s, TMarkup::Markdown},
@@ -115,7 +163,7 @@ TMarkup TakeMarkup(QString &AText)
             AText = AText.mid(mark.size());
             return markup;
         }
-    return TMarkup::Moodle;
+    return ADefault;
 }
 
 struct TGiftText
@@ -123,10 +171,11 @@ struct TGiftText
     TMarkup Markup = TMarkup::Moodle;
     bool Cut = false;
 
-    QString Plain(const QString &ARaw)
+    QString Plain(const QString &ARaw) { return Plain(ARaw, Markup); }
+    QString Plain(const QString &ARaw, TMarkup AMarkup)
     {
         const QString text = Unescape(ARaw.trimmed());
-        if (Markup != TMarkup::Html)
+        if (AMarkup != TMarkup::Html)
             return text.trimmed();
         bool cut = false;
         QString plain = HtmlText::ToPlain(text, &cut);
@@ -201,7 +250,7 @@ void TGiftReader::ReadBlock(const TBlock &ABlock)
 {
     QString rest = ABlock.Text.trimmed();
     const int line = ABlock.Line;
-    if (rest.startsWith(u"$CATEGORY:"_s)) {
+    if (IsCategory(rest)) {
         FReport.Note(u"Категории"_s);
         return;
     }
@@ -217,19 +266,23 @@ void TGiftReader::ReadBlock(const TBlock &ABlock)
     if (open < 0)
         return FReport.Skip(line, u"нет ответов в фигурных скобках (описание без вопроса)"_s);
     const qsizetype close = FindPlain(rest, u'}', open + 1);
-    if (close < 0)
+    const qsizetype reopen = FindPlain(rest, u'{', open + 1);
+    if (close < 0 || (reopen >= 0 && reopen < close))
         return FReport.Skip(line, u"не закрыта фигурная скобка"_s);
-    QString text = rest.left(open).trimmed();
+    // Text after the answers: a missing word, whose place the answers take as a blank.
+    const QString after = rest.mid(close + 1).trimmed();
+    QString text = rest.left(open);
+    if (!after.isEmpty())
+        text += u"_____"_s + rest.mid(close + 1);
+    text = text.trimmed();
     const QString answerPart = rest.mid(open + 1, close - open - 1).trimmed();
-    if (!rest.mid(close + 1).trimmed().isEmpty())
-        return FReport.Skip(line, u"вопрос с пропущенным словом не переносится"_s);
     if (answerPart.isEmpty())
-        return FReport.Skip(line, u"эссе не переносится"_s);
+        return FReport.Skip(line, NotCarriedReason(u"essay"_s));
     if (answerPart.startsWith(u'#'))
-        return FReport.Skip(line, u"числовой вопрос не переносится"_s);
+        return FReport.Skip(line, NotCarriedReason(u"numerical"_s));
 
     TGiftText markup;
-    markup.Markup = TakeMarkup(text);
+    markup.Markup = TakeMarkup(text, TMarkup::Moodle);
     const QString head = answerPart.left(FindPlain(answerPart, u'#')).trimmed().toUpper();
     if (head == u"T"_s || head == u"TRUE"_s || head == u"F"_s || head == u"FALSE"_s) {
         ReadTrueFalse(line, markup.Plain(text), answerPart);
@@ -246,9 +299,9 @@ void TGiftReader::ReadBlock(const TBlock &ABlock)
         pairs = pairs || answer.Text.contains(u"->"_s);
     }
     if (!wrongs && pairs)
-        return FReport.Skip(line, u"вопрос на соответствие не переносится"_s);
+        return FReport.Skip(line, NotCarriedReason(u"match"_s));
     if (!wrongs)
-        return FReport.Skip(line, u"вопрос с коротким ответом не переносится"_s);
+        return FReport.Skip(line, NotCarriedReason(u"shortanswer"_s));
     if (answers.GeneralFeedback)
         FReport.Note(u"Общие отзывы к вопросам"_s);
     ReadChoice(line, text, markup, answers);
@@ -292,7 +345,10 @@ void TGiftReader::ReadChoice(int ALine, const QString &AText, TGiftText &AMarkup
         }
         equals = equals || answer.Kind == u'=';
         feedback += answer.Feedback ? 1 : 0;
-        weighed.append({AMarkup.Plain(text), weight});
+        // An answer's own format mark; without one it is in the question's format.
+        text = text.trimmed();
+        const TMarkup markup = TakeMarkup(text, AMarkup.Markup);
+        weighed.append({AMarkup.Plain(text, markup), weight});
     }
     if (feedback > 0)
         FReport.Note(u"Отзывы к ответам"_s, feedback);
@@ -337,6 +393,12 @@ QString Escape(const QString &AText)
         }
     }
     return text;
+}
+
+// An answer that begins with "[" would read as a format mark ("[html]"): it is marked plain.
+QString AnswerText(const QString &AText)
+{
+    return (AText.startsWith(u'[') ? u"[plain]"_s : QString()) + Escape(AText);
 }
 
 // A name only where Moodle's own, the text's start, would be poor: a long or many-line text.
@@ -391,7 +453,8 @@ QString GiftFormat::Write(const TTest &ATest, TImportReport &AReport)
                 const QString weight = !answer->Answer().startsWith(u'%') ? QString()
                                        : answer->Right()                  ? u"%100%"_s
                                                                           : u"%0%"_s;
-                out += (answer->Right() ? u"\t="_s : u"\t~"_s) + weight + Escape(answer->Answer()) + u'\n';
+                out += (answer->Right() ? u"\t="_s : u"\t~"_s) + weight + AnswerText(answer->Answer()) +
+                       u'\n';
             }
         } else {
             // Weights: the right answers share 100 %, the wrong ones take it back.
@@ -402,7 +465,7 @@ QString GiftFormat::Write(const TTest &ATest, TImportReport &AReport)
             int r = 0;
             for (const auto &answer : answers) {
                 const double weight = answer->Right() ? rightWeights[r++] : wrongWeight;
-                out += u"\t~%"_s + Grades::Format(weight) + u'%' + Escape(answer->Answer()) + u'\n';
+                out += u"\t~%"_s + Grades::Format(weight) + u'%' + AnswerText(answer->Answer()) + u'\n';
             }
         }
         out += u"}\n\n"_s;

@@ -1,9 +1,11 @@
 #pragma once
 
 // GIFT, Moodle's text format of questions. Multiple-choice questions with one right answer
-// ("=") or several (weights "~%50%") and true/false questions are read; other kinds (essay,
-// matching, numeric, short answer, missing word) are reported and left out. Feedback is not
-// kept. Writing gives multiple-choice questions that Moodle and this reader take back.
+// ("=") or several (weights "~%50%") and true/false questions are read; a missing-word question
+// ("Grant is {~buried =entombed} in Grant's tomb.") is one with "_____" in the braces' place, as
+// Moodle takes it. Other kinds (essay, matching, numeric, short answer, description) are
+// reported and left out, and so are answers with no text. Feedback is not kept. Writing gives
+// multiple-choice questions that Moodle and this reader take back.
 
 #include "Data/Banks/ImportReport.h"
 

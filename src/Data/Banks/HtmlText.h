@@ -1,8 +1,11 @@
 #pragma once
 
-// HTML of a question bank made plain text, as the editor keeps it: Qt's own HTML reader takes
-// the markup, entities and line breaks (<br>, paragraphs) apart. Nothing is fetched: pictures
-// and style sheets the text names are not loaded.
+// HTML of a question bank made plain text, as the editor keeps it. libxml2's HTML parser reads
+// the markup (any markup, broken or not) into a tree, and a walk over the tree writes the text:
+// block elements and <br> as line breaks, list items on lines of their own, <pre> with its
+// spaces, entities decoded, scripts and styles dropped. No GUI class is involved, so the editor,
+// examora-cli, the server and the fuzzers read HTML alike. Nothing is fetched: no network, no
+// file, no entity from outside; pictures and style sheets the text names are not loaded.
 
 #include <QString>
 

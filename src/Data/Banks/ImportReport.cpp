@@ -4,6 +4,37 @@
 
 using namespace Qt::StringLiterals;
 
+QString NotCarriedReason(const QString &ATypeId)
+{
+    static const std::pair<QString, QString> reasons[] = {
+        {u"essay"_s, u"эссе не переносится"_s},
+        {u"numerical"_s, u"числовой ответ не переносится"_s},
+        {u"match"_s, u"вопрос на соответствие не переносится"_s},
+        {u"matching"_s, u"вопрос на соответствие не переносится"_s},
+        {u"shortanswer"_s, u"вопрос с коротким ответом не переносится"_s},
+        {u"description"_s, u"описание (текст без вопроса) не переносится"_s},
+        {u"multianswer"_s, u"вопрос с вложенными ответами (Cloze) не переносится"_s},
+        {u"cloze"_s, u"вопрос с вложенными ответами (Cloze) не переносится"_s},
+        {u"calculated"_s, u"вычисляемый вопрос не переносится"_s},
+        {u"calculatedsimple"_s, u"простой вычисляемый вопрос не переносится"_s},
+        {u"calculatedmulti"_s, u"вычисляемый вопрос с выбором ответа не переносится"_s},
+        {u"randomsamatch"_s, u"случайный вопрос на соответствие не переносится"_s},
+        {u"random"_s, u"случайный вопрос не переносится"_s},
+        {u"ddwtos"_s, u"вопрос на перетаскивание в текст не переносится"_s},
+        {u"gapselect"_s, u"вопрос на выбор пропущенных слов не переносится"_s},
+        {u"ddimageortext"_s, u"вопрос на перетаскивание на изображение не переносится"_s},
+        {u"ddmarker"_s, u"вопрос на перетаскивание маркеров не переносится"_s},
+        {u"ordering"_s, u"вопрос на упорядочение не переносится"_s},
+    };
+    const QString id = ATypeId.trimmed().toLower();
+    for (const auto &[type, reason] : reasons)
+        if (type == id)
+            return reason;
+    if (id.isEmpty())
+        return u"вопрос без указанного типа не переносится"_s;
+    return u"вопрос неизвестного типа «%1» не переносится"_s.arg(ATypeId.trimmed().left(40));
+}
+
 void TImportReport::Note(const QString &AKey, int ACount)
 {
     const qsizetype index = FNoteKeys.indexOf(AKey);

@@ -8,6 +8,11 @@
 #include <QString>
 #include <QStringList>
 
+// Why a question of another platform's type is left out, the type named in Russian as the
+// platform's own Russian interface names it: "essay" gives «эссе не переносится». ATypeId is
+// Moodle's name of the type (essay, numerical, match, shortanswer, description, …).
+QString NotCarriedReason(const QString &ATypeId);
+
 struct TReportItem
 {
     int Line = 0;     // the item's line in the file read; 0 for none

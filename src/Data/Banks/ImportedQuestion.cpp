@@ -22,10 +22,23 @@ void AddImported(TTest &ATest, TImportReport &AReport, const TImportedQuestion &
 {
     auto question = std::make_unique<TQuestion>();
     question->SetQuestion(AQuestion.Text);
-    if (AQuestion.Text.trimmed().isEmpty())
+    // A picture may be the whole question.
+    if (AQuestion.Text.trimmed().isEmpty() && AQuestion.Image.isNull())
         AReport.Change(AQuestion.Line, u"пустой текст вопроса"_s);
 
-    QList<TImportedAnswer> answers = AQuestion.Answers;
+    // An answer with no text cannot be told from another; the platforms drop it too.
+    QList<TImportedAnswer> answers;
+    int blanks = 0;
+    for (const TImportedAnswer &answer : AQuestion.Answers) {
+        if (OneLine(answer.Text).isEmpty())
+            ++blanks;
+        else
+            answers.append(answer);
+    }
+    if (blanks == 1)
+        AReport.Change(AQuestion.Line, u"пустой ответ не перенесён"_s);
+    else if (blanks > 1)
+        AReport.Change(AQuestion.Line, u"пустые ответы не перенесены: %1"_s.arg(blanks));
     if (answers.size() > Consts::MaxAnswers) {
         AReport.Change(AQuestion.Line,
                        u"ответов %1, взяты первые %2"_s.arg(answers.size()).arg(Consts::MaxAnswers));

@@ -168,7 +168,7 @@ void TXmlReader::ReadQuestion()
         return;
     }
     if (type != u"multichoice"_s && type != u"truefalse"_s) {
-        FReport.Skip(line, u"вопрос типа «%1» не переносится"_s.arg(type));
+        FReport.Skip(line, NotCarriedReason(type));
         SkipElement();
         return;
     }
