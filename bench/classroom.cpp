@@ -93,7 +93,16 @@ void TakeTest(quint16 APort, const std::string &ATestID, std::atomic<int> &AStar
             return;
         read();
     }
-    ALog.Key = DatabasePath::NewPushKey();
+    std::string attempt;
+    if (!timed([&] {
+            auto answer = client.Post("/attempts/" + ATestID + ".json", R"({"surname":"Ученик","name":"Пётр","group":"7Б"})",
+                                      "application/json");
+            if (answer)
+                attempt = answer->body;
+            return answer;
+        }))
+        return;
+    ALog.Key = QJsonDocument::fromJson(QByteArray::fromStdString(attempt)).object().value(QStringLiteral("key")).toString();
     const QByteArray result = SampleResultBody(QString::fromStdString(ATestID), ALog.Key, Questions, 15,
                                                QStringLiteral("Ученик"));
     ALog.Acknowledged = timed([&] {
@@ -184,8 +193,10 @@ int main(int argc, char *argv[])
     const QTemporaryDir data;
     const QString folder = data.path() + QStringLiteral("/server");
     TServerProcess server(QStringLiteral(EXAMORA_SERVER), folder);
-    // EXAMORA_BENCH_SERVER_ARGS: more options for the server, to compare its settings.
-    const QStringList serverOptions = qEnvironmentVariable("EXAMORA_BENCH_SERVER_ARGS").split(u' ', Qt::SkipEmptyParts);
+    // EXAMORA_BENCH_SERVER_ARGS: more options for the server, to compare its settings. The whole
+    // class comes from 127.0.0.1: attempts are not bounded.
+    const QStringList serverOptions = QStringList{QStringLiteral("--attempts"), QStringLiteral("0")} +
+        qEnvironmentVariable("EXAMORA_BENCH_SERVER_ARGS").split(u' ', Qt::SkipEmptyParts);
     if (!server.Start(serverOptions)) {
         std::fprintf(stderr, "the server did not start:\n%s\n", server.Log().constData());
         return 1;

@@ -9,10 +9,15 @@
 #include "server/StoredTest.h"
 
 #include <QCryptographicHash>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRandomGenerator>
 
+#include <algorithm>
+#include <cmath>
 #include <exception>
+#include <numeric>
 
 namespace {
 
@@ -22,6 +27,8 @@ using TView = TClassroomStore::TView;
 const QString Tests = u"tests"_s;
 const QString Results = u"results"_s;
 const QString Questions = u"test"_s;
+const QString Attempts = u"attempts"_s;
+const QString Settings = u"settings"_s;
 
 TApiResponse Answer(int AStatus, QByteArray ABody)
 {
@@ -227,54 +234,204 @@ TApiResponse TeacherWrite(TClassroomStore &AStore, const QByteArray &AMethod, co
     return Error(400, u"Writing at this path is not supported"_s);
 }
 
-// A taker's result: created once, scored here; the same body again is answered as stored.
+// ---- the takers ---------------------------------------------------------------------------
+
+const QString DiskFullStart = u"На компьютере учителя нет места: тест нельзя начать."_s;
+const QString DiskFullResult = u"На компьютере учителя нет места: результат не сохранён."_s;
+
+// The indices of the questions a taker is shown, in the order shown: a random choice of
+// maxqsts of them when the test says so, shuffled when it says so, else ascending.
+QList<int> ChooseQuestions(int ACount, int AMaxQuestions, bool AShuffle)
+{
+    QList<int> chosen(ACount);
+    std::iota(chosen.begin(), chosen.end(), 0);
+    // The system's generator: a student must not foresee the choice from the time.
+    QRandomGenerator *random = QRandomGenerator::system();
+    const auto shuffle = [random](QList<int> &AList, qsizetype ACount) {
+        for (qsizetype i = 0; i < ACount; ++i)
+            std::swap(AList[i], AList[i + random->bounded(int(AList.size() - i))]);
+    };
+    const int count = ResultScoring::PresentedCount(ACount, AMaxQuestions);
+    if (count < ACount) {
+        shuffle(chosen, count);
+        chosen.resize(count);
+    }
+    if (AShuffle)
+        shuffle(chosen, chosen.size());
+    else
+        std::sort(chosen.begin(), chosen.end());
+    return chosen;
+}
+
+// The person of an attempt's body, trimmed; the reason when the body does not fit.
+std::optional<QJsonObject> AttemptPerson(const QByteArray &ABody, QString &AReason)
+{
+    const auto fail = [&AReason](const QString &AText) -> std::optional<QJsonObject> {
+        AReason = AText;
+        return std::nullopt;
+    };
+    if (JsonSyntaxError(ABody) >= 0 || !QJsonDocument::fromJson(ABody).isObject())
+        return fail(u"Данные ученика не прочитаны: нужен объект JSON."_s);
+    const QJsonObject body = QJsonDocument::fromJson(ABody).object();
+    struct TField
+    {
+        const char *Key;
+        int Limit;
+        bool Required;
+        bool Kept; // in the attempt's person
+        const char *Name;
+    };
+    static const TField Fields[] = {{"surname", 100, true, true, "Фамилия"},
+                                    {"name", 100, true, true, "Имя"},
+                                    {"group", 50, false, true, "Группа"},
+                                    {"deviceid", 40, false, false, "Код устройства"},
+                                    {"device", 100, false, false, "Название устройства"}};
+    for (auto member = body.begin(); member != body.end(); ++member)
+        if (std::none_of(std::begin(Fields), std::end(Fields),
+                         [&member](const TField &AField) { return member.key() == QLatin1String(AField.Key); }))
+            return fail(u"Лишнее поле «%1» в данных ученика."_s.arg(member.key().left(40)));
+    QJsonObject person;
+    for (const TField &field : Fields) {
+        const QJsonValue value = body.value(QLatin1String(field.Key));
+        const QString name = QString::fromUtf8(field.Name);
+        if (value.isUndefined() && !field.Required)
+            continue;
+        if (!value.isString())
+            return fail(u"%1: нужна строка."_s.arg(name));
+        const QString text = value.toString().trimmed();
+        if (field.Required && text.isEmpty())
+            return fail(u"%1 не указано."_s.arg(name));
+        if (value.toString().size() > field.Limit)
+            return fail(u"%1 длиннее %2 символов."_s.arg(name).arg(field.Limit));
+        if (field.Kept)
+            person.insert(QLatin1String(field.Key), text);
+    }
+    if (!person.contains("group"_L1))
+        person.insert("group"_L1, QString());
+    return person;
+}
+
+TApiResponse StartAttempt(TClassroomStore &AStore, const QString &ATestID, const std::string &APeer, int ABound,
+                          const QByteArray &ABody)
+{
+    QString reason;
+    const std::optional<QJsonObject> person = AttemptPerson(ABody, reason);
+    if (!person)
+        return Error(400, reason);
+    const std::optional<TClassroomStore::TTestHead> head = AStore.TestHead(ATestID);
+    if (!head)
+        return Error(404, u"Тест не найден."_s);
+    const QJsonObject meta = JsonTree::Parse(head->Meta).toObject();
+    const QList<int> chosen = ChooseQuestions(head->QuestionCount, meta.value("maxqsts"_L1).toInt(-1),
+                                              meta.value("shuffle"_L1).toBool());
+    QJsonArray questions;
+    for (const int index : chosen)
+        questions.append(index);
+    const QByteArray questionsText = QJsonDocument(questions).toJson(QJsonDocument::Compact);
+    try {
+        const std::optional<QString> key =
+            AStore.StartAttempt(ATestID, APeer, ABound, QJsonDocument(*person).toJson(QJsonDocument::Compact),
+                                questionsText);
+        if (!key)
+            return Answer(403, JsonTree::ObjectOf(
+                                   {{u"error"_s, JsonTree::Quoted(u"С этого устройства тест уже начинали %1 раз: попыток "
+                                                                  u"больше нет. Обратитесь к учителю."_s.arg(ABound))},
+                                    {u"reason"_s, JsonTree::Quoted(Attempts)}}));
+        return Answer(200, JsonTree::ObjectOf({{u"key"_s, JsonTree::Quoted(*key)}, {u"questions"_s, questionsText}}));
+    } catch (const EStoreError &error) {
+        if (error.DiskFull())
+            return Error(507, DiskFullStart);
+        throw;
+    }
+}
+
+QList<int> Indices(const QByteArray &AJsonArray)
+{
+    QList<int> indices;
+    for (const QJsonValue &value : JsonTree::Parse(AJsonArray).toArray())
+        indices.append(value.toInt(-1));
+    return indices;
+}
+
+// A taker's result for an attempt the server issued: stored once, scored here; the same body
+// again is answered as stored.
 TApiResponse StudentResult(TClassroomStore &AStore, const QString &ATestID, const QString &AKey,
                            const QByteArray &ABody)
 {
+    const TApiResponse notFound = Error(403, u"Попытка не найдена: начните тест заново."_s);
     if (!DatabasePath::IsPushKey(AKey))
-        return Error(400, u"Bad result key"_s);
-    const std::optional<TClassroomStore::TTestHead> head = AStore.TestHead(ATestID);
-    if (!head)
-        return Error(404, u"No such test"_s);
-    TApiResponse error;
-    const std::optional<QJsonObject> result = ObjectBody(ABody, error);
-    if (!result)
-        return error;
-    const QString shapeError = ResultScoring::CheckShape(*result, ABody, ATestID, AKey);
-    if (!shapeError.isEmpty())
-        return Error(400, shapeError);
-
+        return notFound;
+    const std::optional<TClassroomStore::TAttempt> attempt = AStore.Attempt(ATestID, AKey);
+    if (!attempt)
+        return notFound;
     const QByteArray hash = QCryptographicHash::hash(ABody, QCryptographicHash::Sha256);
     const auto answerKept = [&hash](const TClassroomStore::TStoredResult &AKept) {
-        return AKept.BodyHash == hash ? Answer(200, AKept.Record) : Error(403, u"The result is already sent"_s);
+        return AKept.BodyHash == hash ? Answer(200, AKept.Record)
+                                      : Error(403, u"Результат этой попытки уже отправлен."_s);
     };
-    if (const auto kept = AStore.Result(ATestID, AKey))
-        return answerKept(*kept);
+    if (attempt->Finished)
+        if (const auto kept = AStore.Result(ATestID, AKey))
+            return answerKept(*kept);
 
-    const int maxQuestions = JsonTree::Parse(head->Meta).toObject().value("maxqsts"_L1).toInt(-1);
+    if (JsonSyntaxError(ABody) >= 0 || !QJsonDocument::fromJson(ABody).isObject())
+        return Error(400, u"Результат не прочитан: нужен объект JSON."_s);
+    const QJsonObject result = QJsonDocument::fromJson(ABody).object();
+    const QString shapeError = ResultScoring::CheckShape(result, ABody, ATestID, AKey);
+    if (!shapeError.isEmpty())
+        return Error(400, shapeError);
     QString scoreError;
-    const std::optional<QJsonObject> record =
-        ResultScoring::Score(*result, AStore.QuestionAnswers(ATestID), maxQuestions, &scoreError);
+    std::optional<QJsonObject> record =
+        ResultScoring::Score(result, *AStore.QuestionAnswers(ATestID), Indices(attempt->Questions), &scoreError);
     if (!record)
         return Error(400, scoreError);
+    // The person is the one who started the attempt.
+    const QJsonObject person = JsonTree::Parse(attempt->Person).toObject();
+    for (auto member = person.begin(); member != person.end(); ++member)
+        record->insert(member.key(), member.value());
     const TClassroomStore::TStoredResult stored{QJsonDocument(*record).toJson(QJsonDocument::Compact), hash};
     TClassroomStore::TStoredResult kept;
-    if (!AStore.InsertResult(ATestID, AKey, stored, &kept))
-        return answerKept(kept);
+    try {
+        if (!AStore.InsertResult(ATestID, AKey, stored, &kept))
+            return answerKept(kept);
+    } catch (const EStoreError &error) {
+        if (error.DiskFull())
+            return Error(507, DiskFullResult);
+        throw;
+    }
     return Answer(200, stored.Record);
+}
+
+// ---- the teacher's attempts -----------------------------------------------------------------
+
+QByteArray AttemptSummary(const TClassroomStore &AStore, const QString &ATestID)
+{
+    const TClassroomStore::TAttemptCounts counts = AStore.AttemptCounts(ATestID);
+    return JsonTree::ObjectOf({{u"started"_s, QByteArray::number(counts.Started)},
+                               {u"finished"_s, QByteArray::number(counts.Finished)},
+                               {u"refused"_s, QByteArray::number(counts.Refused)}});
+}
+
+bool IsAttemptsSetting(const QStringList &AKeys)
+{
+    return AKeys.size() == 2 && AKeys.first() == Settings && AKeys.at(1) == Attempts;
 }
 
 } // namespace
 
-TClassroomApi::TClassroomApi(TClassroomStore &AStore, const QString &ASecret) : FStore(AStore), FSecret(ASecret) {}
+TClassroomApi::TClassroomApi(TClassroomStore &AStore, const QString &ASecret, int AAttempts)
+    : FStore(AStore), FSecret(ASecret), FAttempts(AAttempts)
+{
+}
 
 qint64 TClassroomApi::BodyLimit(const QByteArray &AMethod, const QString &APath, bool ATeacher)
 {
     if (AMethod != "PUT" && AMethod != "POST")
         return 0;
+    const std::optional<QStringList> keys = DatabasePath::Split(APath);
+    if (AMethod == "POST" && keys && !keys->isEmpty() && keys->first() == Attempts)
+        return MaxAttemptBytes;
     if (!ATeacher)
         return MaxResultBytes;
-    const std::optional<QStringList> keys = DatabasePath::Split(APath);
     return keys && !keys->isEmpty() && keys->first() == Tests ? MaxTestBytes : MaxResultBytes;
 }
 
@@ -299,10 +456,24 @@ TApiResponse TClassroomApi::Handle(const TApiRequest &ARequest) const
             return Error(413, u"Request body too large"_s);
 
         TClassroomStore &store = FStore;
+        if (method == "POST" && keys->size() == 2 && keys->first() == Attempts)
+            return StartAttempt(store, keys->at(1), ARequest.Peer, FAttempts.load(), ARequest.Body);
+        if (teacher && IsAttemptsSetting(*keys)) {
+            if (method == "GET")
+                return Answer(200, QByteArray::number(FAttempts.load()));
+            const QJsonValue value = JsonTree::Parse(ARequest.Body.trimmed());
+            const double bound = value.toDouble(-1);
+            if (method != "PUT" || !value.isDouble() || bound != std::floor(bound) || bound < 0 || bound > MaxAttempts)
+                return Error(400, u"Нужно целое число от 0 до %1."_s.arg(MaxAttempts));
+            FAttempts = int(bound);
+            return Answer(200, QByteArray::number(int(bound)));
+        }
+        if (teacher && method == "GET" && keys->size() == 2 && keys->first() == Attempts)
+            return Answer(200, AttemptSummary(store, keys->at(1)));
         if (teacher)
             return method == "GET" ? TeacherGet(store, *keys, ARequest.Shallow)
                                    : TeacherWrite(store, method, *keys, ARequest.Body);
-        // Takers read inside one test, without the rights, and write their own result once.
+        // Takers read inside one test, without the rights, start attempts and send their results.
         if (method == "GET" && keys->size() >= 2 && keys->first() == Tests)
             return ReadTest(store, keys->at(1), keys->mid(2), ARequest.Shallow, TView::Student);
         if (method == "PUT" && keys->size() == 3 && keys->first() == Results)
@@ -311,6 +482,8 @@ TApiResponse TClassroomApi::Handle(const TApiRequest &ARequest) const
     } catch (const EDataError &error) {
         return Error(400, error.Message());
     } catch (const EStoreError &error) {
+        if (error.DiskFull())
+            return Error(507, u"На компьютере учителя нет места: данные не сохранены."_s);
         return Error(500, QString::fromStdString(error.what()));
     } catch (const std::exception &) {
         return Error(500, u"Internal server error"_s);

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -38,8 +39,12 @@ class TClassroomApi
 public:
     static constexpr qint64 MaxResultBytes = 64 * 1024;
     static constexpr qint64 MaxTestBytes = 512LL * 1024 * 1024;
+    static constexpr qint64 MaxAttemptBytes = 4 * 1024;
+    static constexpr int DefaultAttempts = 3;
+    static constexpr int MaxAttempts = 1000;
 
-    TClassroomApi(TClassroomStore &AStore, const QString &ASecret);
+    // AAttempts: attempts per student address and test, 0 for no bound.
+    TClassroomApi(TClassroomStore &AStore, const QString &ASecret, int AAttempts = DefaultAttempts);
 
     // The most body bytes a request of this method and path may bring, known before the body is
     // read: the front answers 413 without reading more. ATeacher: auth given and from loopback.
@@ -50,4 +55,6 @@ public:
 private:
     TClassroomStore &FStore;
     const QString FSecret;
+    // The teacher changes it while the server runs.
+    mutable std::atomic<int> FAttempts;
 };

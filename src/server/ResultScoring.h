@@ -1,7 +1,9 @@
 #pragma once
 
-// A taker's result as the server keeps it: its shape checked, and its mark computed again from
-// the stored rights by the model's own scoring, whatever mark the page sent.
+// A taker's result as the server keeps it: its members checked against the limits the cloud
+// database's rules set (web/firebase/database.rules.json), its answers against the attempt the
+// server issued, and its mark computed again from the stored rights by the model's own scoring,
+// whatever mark the page sent. The reasons are Russian: the page shows them as they are.
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -11,16 +13,16 @@
 
 namespace ResultScoring {
 
-// The result object's shape for the test ATestID under the key AKey; an empty text when it
-// fits, else the reason. ABody is the object's text, for the result reader's date check.
+// The result object's members for the test ATestID under the key AKey; an empty text when they
+// fit, else the reason. ABody is the object's text, for the result reader's date check.
 QString CheckShape(const QJsonObject &AResult, const QByteArray &ABody, const QString &ATestID,
                    const QString &AKey);
 
 // The record to keep: AResult with "mark" computed and "correct" (the right answers' count).
-// AAnswers: each stored question's "answers" text; AMaxQuestions: the test's "maxqsts".
-// Nothing with the reason in AError when the answers do not fit the test.
+// AAnswers: each stored question's "answers" text; AQuestions: the attempt's questions, which
+// the result's answers must hold exactly, each once. Nothing with the reason in AError otherwise.
 std::optional<QJsonObject> Score(const QJsonObject &AResult, const QList<QByteArray> &AAnswers,
-                                 int AMaxQuestions, QString *AError);
+                                 const QList<int> &AQuestions, QString *AError);
 
 // How many questions a taker is shown.
 int PresentedCount(int AQuestionCount, int AMaxQuestions);

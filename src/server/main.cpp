@@ -51,6 +51,8 @@ const QString HelpText = uR"(examora-server - сервер класса: тес�
                       (по умолчанию 10)
   --workers N         сколько соединений обслуживать одновременно (по умолчанию
                       48); остальные ждут своей очереди
+  --attempts N        сколько раз можно начать тест с одного адреса (по умолчанию 3;
+                      0 - без ограничения); учитель меняет это и во время работы
   --version           версия программы
   --help              эта справка
 
@@ -62,6 +64,7 @@ struct TOptions
 {
     THttpFrontOptions Front;
     QString DataFolder = ClassroomPlace::DefaultDataFolder();
+    int Attempts = TClassroomApi::DefaultAttempts;
     bool Help = false;
     bool Version = false;
 };
@@ -106,7 +109,8 @@ bool ParseOptions(const QStringList &AArguments, TOptions &AOptions)
             continue;
         }
         static const QStringList valued = {u"--port"_s, u"--listen"_s, u"--data"_s, u"--student-rate"_s,
-                                           u"--timeout"_s, u"--workers"_s};
+                                           u"--timeout"_s, u"--workers"_s,
+                                           u"--attempts"_s};
         if (!valued.contains(name)) {
             Fail(u"неизвестный параметр «%1»"_s.arg(name));
             return false;
@@ -153,6 +157,13 @@ bool ParseOptions(const QStringList &AArguments, TOptions &AOptions)
                 return false;
             }
             AOptions.Front.Workers = int(workers);
+        } else if (name == u"--attempts"_s) {
+            const uint attempts = value.toUInt(&ok);
+            if (!ok || attempts > uint(TClassroomApi::MaxAttempts)) {
+                Fail(u"неверное число попыток «%1»: нужно число от 0 до %2"_s.arg(value).arg(TClassroomApi::MaxAttempts));
+                return false;
+            }
+            AOptions.Attempts = int(attempts);
         } else {
             const uint seconds = value.toUInt(&ok);
             if (!ok || seconds < 1 || seconds > 3600) {
@@ -225,6 +236,8 @@ private:
 
 int Serve(const TOptions &AOptions)
 {
+    // Before the store starts its writer thread.
+    TStopSignals stopSignals;
     QString reason;
     if (!ClassroomPlace::PrepareFolder(AOptions.DataFolder, &reason)) {
         Fail(reason);
@@ -245,14 +258,13 @@ int Serve(const TOptions &AOptions)
         Fail(reason);
         return ExitFailed;
     }
-    const TClassroomApi api(store, secret);
+    const TClassroomApi api(store, secret, AOptions.Attempts);
     THttpFront front(api, page, AOptions.Front);
     if (!front.Bind(&reason)) {
         Fail(reason);
         return ExitFailed;
     }
 
-    TStopSignals stopSignals;
     stopSignals.Start(front);
     const QString host = QString::fromStdString(AOptions.Front.Listen);
     Print(stderr, u"examora-server: слушает http://%1:%2/ (данные: %3)\n"_s

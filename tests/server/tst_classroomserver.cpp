@@ -97,6 +97,8 @@ private slots:
 private:
     // The test uploaded as the teacher; its identifier.
     QString UploadTest(int AQuestions);
+    // A new attempt of the test; its key, empty when refused.
+    QString StartAttempt(const QString &AID);
 
     std::unique_ptr<QTemporaryDir> FData;
     std::unique_ptr<TServerProcess> FServer;
@@ -114,7 +116,12 @@ void TestClassroomServer::init()
     FServer = std::make_unique<TServerProcess>(Program, FData->path() + QStringLiteral("/server"));
     if (QByteArray(QTest::currentTestFunction()) == "CommandLine")
         return;
-    QVERIFY2(FServer->Start({QStringLiteral("--timeout"), QStringLiteral("1")}), FServer->Log().constData());
+    // Many attempts from this one address: the tests that are not about their bound need no bound.
+    const bool bounded = QByteArray(QTest::currentTestFunction()).startsWith("Probing");
+    QStringList options{QStringLiteral("--timeout"), QStringLiteral("1")};
+    if (!bounded)
+        options << QStringLiteral("--attempts") << QStringLiteral("0");
+    QVERIFY2(FServer->Start(options), FServer->Log().constData());
 }
 
 void TestClassroomServer::cleanup()
@@ -131,6 +138,15 @@ QString TestClassroomServer::UploadTest(int AQuestions)
     if (!answer || answer->status != 200)
         return {};
     return QJsonDocument::fromJson(QByteArray::fromStdString(answer->body)).object().value(QStringLiteral("name")).toString();
+}
+
+QString TestClassroomServer::StartAttempt(const QString &AID)
+{
+    const auto answer = FServer->Client()->Post("/attempts/" + AID.toStdString() + ".json",
+                                                R"({"surname":"Иванов","name":"Пётр","group":"7Б"})", "application/json");
+    if (!answer || answer->status != 200)
+        return {};
+    return QJsonDocument::fromJson(QByteArray::fromStdString(answer->body)).object().value(QStringLiteral("key")).toString();
 }
 
 void TestClassroomServer::CommandLine_data()
@@ -154,6 +170,13 @@ void TestClassroomServer::CommandLine_data()
                                   << QByteArray("неверное время ожидания «-1»");
     QTest::newRow("bad address") << QStringList{"--listen", "example.org"} << 2 << QByteArray()
                                  << QByteArray("неверный адрес");
+    QTest::newRow("help tells of attempts") << QStringList{"--help"} << 0 << QByteArray("--attempts N") << QByteArray();
+    QTest::newRow("negative attempts") << QStringList{"--attempts", "-1"} << 2 << QByteArray()
+                                       << QByteArray("неверное число попыток «-1»");
+    QTest::newRow("attempts not a number") << QStringList{"--attempts=three"} << 2 << QByteArray()
+                                           << QByteArray("неверное число попыток «three»");
+    QTest::newRow("too many attempts") << QStringList{"--attempts", "1001"} << 2 << QByteArray()
+                                       << QByteArray("неверное число попыток «1001»");
     QTest::newRow("unknown option") << QStringList{"--verbose"} << 2 << QByteArray()
                                     << QByteArray("неизвестный параметр «--verbose»");
 }
@@ -242,7 +265,8 @@ void TestClassroomServer::TeacherRoundTrip()
     QVERIFY(question->body.find("Вопрос 2") != std::string::npos);
     QVERIFY(question->body.find("right") == std::string::npos);
 
-    const QString key = DatabasePath::NewPushKey();
+    const QString key = StartAttempt(id);
+    QCOMPARE(key.size(), 20);
     const std::string resultPath = "/results/" + id.toStdString() + "/" + key.toStdString() + ".json";
     const auto put = client->Put(resultPath, SampleResultBody(id, key, 3, 2).toStdString(), "application/json");
     QVERIFY(put);
@@ -431,7 +455,7 @@ void TestClassroomServer::AcknowledgedResultsSurviveKill()
     {
         const auto client = FServer->Client();
         for (int i = 0; i < 40; ++i) {
-            const QString key = DatabasePath::NewPushKey();
+            const QString key = StartAttempt(id);
             const auto put = client->Put("/results/" + id.toStdString() + "/" + key.toStdString() + ".json",
                                          SampleResultBody(id, key, 4, i % 5).toStdString(), "application/json");
             QVERIFY(put);
