@@ -9,6 +9,7 @@
 #include "../../Forms/DialogTestKit.h"
 #include "Common/Dialogs.h"
 #include "Data/Cloud/NetworkAddresses.h"
+#include "Data/Cloud/TestingFirebase.h"
 #include "Data/Model/Testing.h"
 #include "Forms/Results.h"
 #include "Forms/Upload.h"
@@ -92,6 +93,9 @@ private:
     void Answer(TWebDriver &ABrowser, int APosition, bool ALast = false);
     // Uploads ATest from the upload dialog; the page's link at 127.0.0.1, empty on failure.
     QUrl Upload(const TTest &ATest);
+    // The same with the editor's client on the running server, maxqsts kept: the dialog's copy of
+    // a test keeps only what the editor edits.
+    QUrl UploadWhole(const TTest &ATest);
     bool Start(const QUrl &APage, const QString &ASurname);
 
     QTemporaryDir FHome;
@@ -138,6 +142,21 @@ QUrl TestClassroomPage::Upload(const TTest &ATest)
     // A student's phone follows the link: here on this computer's loopback.
     page.setHost(u"127.0.0.1"_s);
     return page;
+}
+
+QUrl TestClassroomPage::UploadWhole(const TTest &ATest)
+{
+    const std::unique_ptr<TFirebaseTest> client = TDatabaseSettings::Load().CreateClient();
+    QString id;
+    bool done = false;
+    client->SetOnFinish([&](TFirebaseTest *, TFirebaseTestResult AResult, const QString &AData) {
+        done = true;
+        if (AResult == TFirebaseTestResult::OK)
+            id = AData;
+    });
+    if (!client->Upload(ATest) || !QTest::qWaitFor([&done] { return done; }, 20000) || id.isEmpty())
+        return {};
+    return QUrl(u"http://127.0.0.1:%1/t/%2"_s.arg(FPort).arg(id));
 }
 
 // Opens the page and fills in the start form; the click on «Начать» is the caller's.
@@ -227,7 +246,7 @@ void TestClassroomPage::serverChoosesTheQuestions()
     TTest test;
     QVERIFY(test.LoadFromString(drafted.ToString().replace(u"\"maxqsts\":-1"_s, u"\"maxqsts\":3"_s)));
     QCOMPARE(test.MaxQuestions(), 3);
-    const QUrl page = Upload(test);
+    const QUrl page = UploadWhole(test);
     QVERIFY(page.isValid());
     TWebDriver &phone = *FPhone;
     QVERIFY(Start(page, u"Петрова"_s));
