@@ -451,7 +451,7 @@ function showResult() {
   const total = attempt.order.length;
   const nodes = [element("h1", { text: meta ? meta.title || "Тест" : "Тест" })];
   if (r.aborted) nodes.push(element("p", { class: "mark", id: "mark", text: "Тест прерван" }));
-  else if (attempt.markFromServer && attempt.state !== "sent") nodes.push(element("p", { class: "mark", id: "mark", text: "Оценка появится, когда результат дойдёт до учителя." }));
+  else if (attempt.markFromServer && attempt.state !== "sent") nodes.push(element("p", { class: "mark later", id: "mark", text: "Оценка появится, когда результат дойдёт до учителя." }));
   else {
     nodes.push(element("p", { class: "mark", id: "mark", text: "Оценка: " + r.mark }));
     nodes.push(element("p", { id: "summary", text: "Вы правильно ответили на " + attempt.right + " " + Scoring.questionWord(attempt.right) + " из " + total + "." }));

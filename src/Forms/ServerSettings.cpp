@@ -163,6 +163,7 @@ QLayout *TfmServerSettings::CreateCloud()
     edLinkPrefix = CreateEdit(this, "edLinkPrefix");
 
     auto *fields = new QFormLayout;
+    loCloudFields = fields;
     fields->setContentsMargins(0, 0, 0, 0);
     fields->setSpacing(Gap);
     fields->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
@@ -192,6 +193,9 @@ void TfmServerSettings::CreateControls()
         labels = qMax(labels, lbAddressTitle->fontMetrics().horizontalAdvance(text));
     lbAddressTitle->setMinimumWidth(labels);
     lbAttemptsTitle->setMinimumWidth(labels);
+    for (QLineEdit *edit : {edDatabaseUrl, edSecret, edLinkPrefix})
+        if (QWidget *label = loCloudFields->labelForField(edit))
+            label->setMinimumWidth(labels);
     auto *kinds = new QButtonGroup(this);
     kinds->addButton(rbClassroom);
     kinds->addButton(rbCloud);

@@ -12,6 +12,7 @@
 #include <QStringList>
 
 class QComboBox;
+class QFormLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -61,6 +62,8 @@ private:
     QLineEdit *edDatabaseUrl = nullptr;
     QLineEdit *edSecret = nullptr;
     QLineEdit *edLinkPrefix = nullptr;
+    // The cloud's labelled fields, whose label column the classroom's rows share.
+    QFormLayout *loCloudFields = nullptr;
     QLabel *lbEnvironment = nullptr;
     QPushButton *btnDefaults = nullptr;
     QPushButton *btnOk = nullptr;
