@@ -265,7 +265,8 @@ void TfmResults::CreateClient()
     const TDatabaseSettings settings = TDatabaseSettings::Load();
     FAttempts.reset();
     if (settings.IsClassroom()) {
-        FAttempts = std::make_unique<TClassroomAttempts>(settings.ActiveDatabaseUrl(), settings.ActiveSecret());
+        FAttempts =
+            std::make_unique<TClassroomAttempts>(settings.ActiveDatabaseUrl(), settings.ActiveSecret());
         FAttempts->SetOnFinish([this](const std::optional<TAttemptsCount> &ACount) { ShowAttempts(ACount); });
     }
     FFirebase = settings.CreateClient();

@@ -1,10 +1,11 @@
 #pragma once
 
 // The server settings dialog: the classroom server on this computer, with the network address its
-// link goes to and the bound on attempts from one device, or the cloud database, with its address, its secret and the access-link prefix, as
-// the user's configuration file keeps them. Environment variables may override the file at run
-// time: such a field shows the value in force, read-only (the secret masked), and the file keeps
-// its own; EXAMORA_DATABASE_URL also fixes the choice on the cloud database.
+// link goes to and the bound on attempts from one device, or the cloud database, with its address,
+// its secret and the access-link prefix, as the user's configuration file keeps them. Environment
+// variables may override the file at run time: such a field shows the value in force, read-only
+// (the secret masked), and the file keeps its own; EXAMORA_DATABASE_URL also fixes the choice on
+// the cloud database.
 
 #include "Data/Cloud/DatabaseSettings.h"
 

@@ -502,11 +502,14 @@ void TestResultsWindow::attemptsLine_data()
     QTest::addColumn<bool>("withResults");
     QTest::addColumn<QString>("line");
     const QByteArray some = R"({"started":7,"finished":4,"refused":0})";
-    QTest::newRow("none refused") << true << some << true << QStringLiteral("Начато попыток: 7, не завершено: 3.");
-    QTest::newRow("some refused") << true << QByteArray(R"({"started":3,"finished":3,"refused":5})") << true
-                                  << QStringLiteral("Начато попыток: 3, не завершено: 0. Отклонено попыток сверх разрешённых: 5.");
-    QTest::newRow("started, no result yet") << true << QByteArray(R"({"started":2,"finished":0,"refused":0})")
-                                            << false << QStringLiteral("Начато попыток: 2, не завершено: 2.");
+    QTest::newRow("none refused") << true << some << true
+                                  << QStringLiteral("Начато попыток: 7, не завершено: 3.");
+    QTest::newRow("some refused")
+        << true << QByteArray(R"({"started":3,"finished":3,"refused":5})") << true
+        << QStringLiteral("Начато попыток: 3, не завершено: 0. Отклонено попыток сверх разрешённых: 5.");
+    QTest::newRow("started, no result yet")
+        << true << QByteArray(R"({"started":2,"finished":0,"refused":0})") << false
+        << QStringLiteral("Начато попыток: 2, не завершено: 2.");
     QTest::newRow("no counts") << true << QByteArray() << true << QString();
     QTest::newRow("not counts") << true << QByteArray(R"({"started":"many"})") << true << QString();
     QTest::newRow("cloud") << false << some << true << QString();
@@ -540,7 +543,8 @@ void TestResultsWindow::attemptsLine()
     auto window = OpenWindow();
     auto *label = Child<QLabel>(window.get(), "lbAttempts");
     const auto *message = Child<QWidget>(window.get(), "loResultsMessage");
-    QTRY_VERIFY_WITH_TIMEOUT(Child<QListView>(window.get(), "lvResults")->isEnabled() || message->isVisible(), CWait);
+    const auto *list = Child<QListView>(window.get(), "lvResults");
+    QTRY_VERIFY_WITH_TIMEOUT(list->isEnabled() || message->isVisible(), CWait);
     QCOMPARE(message->isVisible(), !withResults);
     if (line.isEmpty()) {
         // The request and its answer have come and gone: the last one asked for the counts.

@@ -43,11 +43,18 @@ void TClassroomAttempts::Fetch(const QString &ATestID)
     Drop();
     QUrl url(FDatabaseUrl, QUrl::StrictMode);
     // The secret goes with the request: it must stay on this computer.
-    const bool loopback = url.isValid() && url.scheme() == QLatin1String("http") &&
-                          (url.host() == QLatin1String("127.0.0.1") || url.host() == QLatin1String("localhost"));
+    const bool loopback =
+        url.isValid() && url.scheme() == QLatin1String("http") &&
+        (url.host() == QLatin1String("127.0.0.1") || url.host() == QLatin1String("localhost"));
     if (!loopback || !TFirebaseTest::IsValidKey(ATestID)) {
         // Told as a failure, never inside the call.
-        QMetaObject::invokeMethod(this, [this] { if (FOnFinish) FOnFinish(std::nullopt); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (FOnFinish)
+                    FOnFinish(std::nullopt);
+            },
+            Qt::QueuedConnection);
         return;
     }
     url.setPath(QStringLiteral("/attempts/%1.json").arg(ATestID), QUrl::DecodedMode);

@@ -80,9 +80,10 @@ bool PutAttempts(quint16 APort, const QString &ASecret, int AAttempts, int ATime
         return false;
     const QByteArray body = QByteArray::number(AAttempts);
     const QByteArray request =
-        "PUT /settings/attempts.json?auth=" + QUrl::toPercentEncoding(ASecret) + " HTTP/1.1\r\nHost: 127.0.0.1:" +
-        QByteArray::number(APort) + "\r\nContent-Type: application/json\r\nContent-Length: " +
-        QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+        "PUT /settings/attempts.json?auth=" + QUrl::toPercentEncoding(ASecret) +
+        " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(APort) +
+        "\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) +
+        "\r\nConnection: close\r\n\r\n" + body;
     const QDeadlineTimer deadline(ATimeoutMs);
     QTcpSocket socket;
     socket.connectToHost(QHostAddress(QHostAddress::LocalHost), APort);
@@ -91,7 +92,8 @@ bool PutAttempts(quint16 APort, const QString &ASecret, int AAttempts, int ATime
     socket.write(request);
     // Only the status line matters.
     QByteArray answer;
-    while (!answer.contains('\n') && !deadline.hasExpired() && socket.waitForReadyRead(int(deadline.remainingTime())))
+    while (!answer.contains('\n') && !deadline.hasExpired() &&
+           socket.waitForReadyRead(int(deadline.remainingTime())))
         answer += socket.readAll();
     socket.abort();
     const QList<QByteArray> status = answer.left(answer.indexOf('\n')).split(' ');

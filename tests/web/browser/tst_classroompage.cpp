@@ -232,7 +232,8 @@ void TestClassroomPage::lessonWithTheClassroomServer()
     QCOMPARE(card.data(TResultsModel::MarkRole).toString(), u"7"_s);
     auto *attempts = Control<QLabel>(results, "lbAttempts");
     QTRY_VERIFY_WITH_TIMEOUT(attempts->isVisible(), 20000);
-    QCOMPARE(attempts->text(), u"Начато попыток: 1, не завершено: 0. Отклонено попыток сверх разрешённых: 1."_s);
+    QCOMPARE(attempts->text(),
+             u"Начато попыток: 1, не завершено: 0. Отклонено попыток сверх разрешённых: 1."_s);
 }
 
 void TestClassroomPage::serverChoosesTheQuestions()
@@ -269,7 +270,8 @@ void TestClassroomPage::serverChoosesTheQuestions()
     const QJsonArray issued = phone.Run(u"return window.issued.questions;"_s).toArray();
     QCOMPARE(issued.size(), 3);
     QCOMPARE(phone.Run(u"return attempt.order;"_s).toArray(), issued);
-    QCOMPARE(phone.Run(u"return attempt.key;"_s).toString(), phone.Run(u"return window.issued.key;"_s).toString());
+    QCOMPARE(phone.Run(u"return attempt.key;"_s).toString(),
+             phone.Run(u"return window.issued.key;"_s).toString());
     for (int position = 0; position < 3; ++position) {
         QCOMPARE(phone.Text(u"h1.question"_s), u"Вопрос номер %1"_s.arg(issued.at(position).toInt()));
         Answer(phone, 0, position == 2);
@@ -296,11 +298,13 @@ void TestClassroomPage::refusedResultShowsItsReason()
 
     // A full disk on the teacher's computer: its reason, and the result kept to send again.
     const QString full = u"На компьютере учителя нет места: результат не сохранён."_s;
-    phone.Run(AnswerPutScript, {507, QString::fromUtf8(QJsonDocument(QJsonObject{{u"error"_s, full}}).toJson())});
+    phone.Run(AnswerPutScript,
+              {507, QString::fromUtf8(QJsonDocument(QJsonObject{{u"error"_s, full}}).toJson())});
     Answer(phone, 0, true);
     QVERIFY2(phone.WaitForText(u"#send-status"_s, full), qPrintable(phone.Text(u"main"_s)));
     QVERIFY(!phone.Text(u"#resend"_s).isEmpty());
-    const QString stored = u"return JSON.parse(localStorage.getItem('examora.attempt.' + arguments[0])).state;"_s;
+    const QString stored =
+        u"return JSON.parse(localStorage.getItem('examora.attempt.' + arguments[0])).state;"_s;
     QCOMPARE(phone.Run(stored, {id}).toString(), u"pending"_s);
 
     // The real server refuses a result under a key it never issued: its reason, not «нет связи».
