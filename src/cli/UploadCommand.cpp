@@ -24,9 +24,10 @@ void RunUpload(const TArguments &AArguments)
     if (!test.ID().isEmpty())
         CheckKey(test.ID());
 
-    // A copy is sent, so the file keeps its own update flag.
+    // The file's test as it is (every member, maxqsts too) is sent, read a second time so that
+    // the file keeps its own update flag.
     TTest sent;
-    sent.Assign(test);
+    LoadTest(sent, fileName);
     const TDatabaseSettings settings = ReachServer();
     const std::unique_ptr<TFirebaseTest> client = settings.CreateClient();
     const QString id =

@@ -44,13 +44,15 @@ inline bool Prepare(const QTemporaryDir &AHome, quint16 APort)
            TDatabaseSettings::ClassroomDataFolder().startsWith(AHome.path());
 }
 
-// The status of a GET of AUrl; -1 when no answer came.
-inline int Get(const QUrl &AUrl)
+// The status of a GET of AUrl, its body in *ABody when given; -1 when no answer came.
+inline int Get(const QUrl &AUrl, QByteArray *ABody = nullptr)
 {
     QNetworkAccessManager network;
     std::unique_ptr<QNetworkReply> reply(network.get(QNetworkRequest(AUrl)));
     if (!QTest::qWaitFor([&reply] { return reply->isFinished(); }, 20000))
         return -1;
+    if (ABody)
+        *ABody = reply->readAll();
     return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
 }
 

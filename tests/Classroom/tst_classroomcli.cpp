@@ -8,7 +8,12 @@
 #include "Data/Model/Testing.h"
 
 #include <QDir>
+#include <QFile>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -83,13 +88,27 @@ void TestClassroomCli::uploadDownloadQr()
 {
     TTest test;
     test.SetTitle(u"Контрольная"_s);
-    auto question = std::make_unique<TQuestion>();
-    question->SetQuestion(u"2 + 2?"_s);
-    question->Answers().Add(std::make_unique<TAnswer>(u"4"_s, true));
-    test.Add(std::move(question));
+    test.SetShuffle(true);
+    for (int i = 0; i < 4; ++i) {
+        auto question = std::make_unique<TQuestion>();
+        question->SetQuestion(u"2 + %1?"_s.arg(i));
+        question->Answers().Add(std::make_unique<TAnswer>(QString::number(2 + i), true));
+        test.Add(std::move(question));
+    }
     const QString file = FHome.filePath(u"test.qzt"_s);
     QString reason;
     QVERIFY2(test.SaveToFile(file, &reason), qPrintable(reason));
+    // Three of the four questions for each student: the file says so, the model has no setter.
+    QFile saved(file);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QString text = QString::fromUtf8(saved.readAll());
+    saved.close();
+    const QRegularExpressionMatch maxQuestions = QRegularExpression(u"\"maxqsts\"\\s*:\\s*(-1)"_s).match(text);
+    QVERIFY(maxQuestions.hasMatch());
+    text.replace(maxQuestions.capturedStart(1), maxQuestions.capturedLength(1), u"3"_s);
+    QVERIFY(saved.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    saved.write(text.toUtf8());
+    saved.close();
     const QProcessEnvironment environment = Environment(FHome.filePath(u"config"_s));
 
     const TRun upload = RunCliIn(environment, {u"upload"_s, file});
@@ -104,6 +123,15 @@ void TestClassroomCli::uploadDownloadQr()
     QUrl page = link;
     page.setHost(u"127.0.0.1"_s);
     QCOMPARE(ClassroomKit::Get(page), 200);
+    // The server has the file's test as it is.
+    QUrl stored = page;
+    stored.setPath(u"/tests/%1.json"_s.arg(id));
+    QByteArray body;
+    QCOMPARE(ClassroomKit::Get(stored, &body), 200);
+    const QJsonObject head = QJsonDocument::fromJson(body).object();
+    QCOMPARE(head.value(u"maxqsts"_s).toInt(), 3);
+    QCOMPARE(head.value(u"shuffle"_s).toBool(), true);
+    QCOMPARE(head.value(u"test"_s).toArray().size(), 4);
 
     // Nobody has taken the test yet.
     const TRun download = RunCliIn(environment, {u"download"_s, file});

@@ -17,8 +17,19 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sched.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <thread>
+
 
 namespace {
+
+using namespace Qt::StringLiterals;
 
 const QString Program = QStringLiteral(EXAMORA_SERVER);
 
@@ -65,6 +76,171 @@ QByteArray RawExchange(quint16 APort, const QByteArray &ARequest, bool *AClosed 
     return answer;
 }
 
+// One request on a new connection, from ASource when given (else as the system chooses):
+// the status (0 when no answer) and the body.
+QPair<int, QByteArray> Exchange(const char *AHost, quint16 APort, const char *ASource, const QByteArray &AMethod,
+                                const QByteArray &APath, const QByteArray &ABody = {})
+{
+    const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (socket < 0)
+        return {};
+    const timeval timeout{20, 0};
+    ::setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    if (ASource) {
+        inet_pton(AF_INET, ASource, &address.sin_addr);
+        if (::bind(socket, reinterpret_cast<sockaddr *>(&address), sizeof(address)) != 0) {
+            ::close(socket);
+            return {};
+        }
+    }
+    address.sin_port = htons(APort);
+    inet_pton(AF_INET, AHost, &address.sin_addr);
+    if (::connect(socket, reinterpret_cast<sockaddr *>(&address), sizeof(address)) != 0) {
+        ::close(socket);
+        return {};
+    }
+    const QByteArray request = AMethod + ' ' + APath + " HTTP/1.1\r\nHost: " + AHost + "\r\nConnection: close\r\n" +
+                               "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(ABody.size()) +
+                               "\r\n\r\n" + ABody;
+    ::send(socket, request.constData(), size_t(request.size()), MSG_NOSIGNAL);
+    QByteArray answer;
+    char buffer[4096];
+    for (ssize_t got; (got = ::recv(socket, buffer, sizeof(buffer), 0)) > 0;)
+        answer.append(buffer, got);
+    ::close(socket);
+    const qsizetype headEnd = answer.indexOf("\r\n\r\n");
+    if (!answer.startsWith("HTTP/1.1 ") || headEnd < 0)
+        return {};
+    return {answer.mid(9, 3).toInt(), answer.mid(headEnd + 4)};
+}
+
+// A network namespace the test makes for a second student address: a veth pair with this side
+// 10.213.88.1 and the other 10.213.88.2 inside it; removed when destroyed.
+class TProbeNetwork
+{
+public:
+    TProbeNetwork()
+        : FName(QStringLiteral("examora-probe-%1").arg(QCoreApplication::applicationPid())),
+          FLink(QStringLiteral("exap%1").arg(QCoreApplication::applicationPid() % 100000))
+    {
+        Remove();
+        FReady = Ip({"netns", "add", FName}) &&
+                 Ip({"link", "add", FLink + "a", "type", "veth", "peer", "name", FLink + "b"}) &&
+                 Ip({"link", "set", FLink + "b", "netns", FName}) &&
+                 Ip({"addr", "add", QStringLiteral("10.213.88.1/24"), "dev", FLink + "a"}) &&
+                 Ip({"link", "set", FLink + "a", "up"}) &&
+                 Ip({"-n", FName, "addr", "add", QStringLiteral("10.213.88.2/24"), "dev", FLink + "b"}) &&
+                 Ip({"-n", FName, "link", "set", FLink + "b", "up"});
+    }
+    ~TProbeNetwork() { Remove(); }
+
+    bool Ready() const { return FReady; }
+
+    // Moves the calling thread (only it) into the namespace.
+    bool Enter() const
+    {
+        const int handle = ::open(QFile::encodeName(u"/run/netns/"_s + FName).constData(), O_RDONLY | O_CLOEXEC);
+        if (handle < 0)
+            return false;
+        const bool entered = ::setns(handle, CLONE_NEWNET) == 0;
+        ::close(handle);
+        return entered;
+    }
+
+private:
+    static bool Ip(const QStringList &AArguments)
+    {
+        QProcess ip;
+        ip.start(QStringLiteral("ip"), AArguments);
+        return ip.waitForFinished(10000) && ip.exitStatus() == QProcess::NormalExit && ip.exitCode() == 0;
+    }
+    void Remove() const
+    {
+        Ip({"link", "del", FLink + "a"});
+        Ip({"netns", "del", FName});
+    }
+
+    const QString FName;
+    const QString FLink;
+    bool FReady = false;
+};
+
+// What a student's probing script got from the server.
+struct TProbing
+{
+    int Started = 0;
+    int Refused = 0;        // 403 past the attempts' bound
+    int Scored = 0;         // results stored and answered with a mark
+    int ChosenSetRefused = 0;
+    int ForeignKeyRefused = 0;
+    bool RightSeen = false; // a "right" member in any answer
+    QStringList Unexpected;
+};
+
+// Probes a test of 20 questions with maxqsts 5 as the curious student did: a new attempt each
+// time, one answer changed at a time, after first trying to answer questions of its own choice
+// and a key of its own making.
+TProbing Probe(const char *AHost, quint16 APort, const char *ASource, const QString &ATestID, int AProbes)
+{
+    TProbing probing;
+    const QByteArray test = ATestID.toUtf8();
+    const auto look = [&probing](const QPair<int, QByteArray> &AAnswer) {
+        probing.RightSeen = probing.RightSeen || AAnswer.second.contains("right");
+    };
+    for (int probe = 0; probe < AProbes; ++probe) {
+        const auto start = Exchange(AHost, APort, ASource, "POST", "/attempts/" + test + ".json",
+                                    R"({"surname":"Любопытный","name":"Ученик","group":"9А"})");
+        look(start);
+        if (start.first == 403 && start.second.contains("\"reason\":\"attempts\"")) {
+            ++probing.Refused;
+            continue;
+        }
+        if (start.first != 200) {
+            probing.Unexpected << u"start %1 %2"_s.arg(start.first).arg(QString::fromUtf8(start.second));
+            continue;
+        }
+        ++probing.Started;
+        const QJsonObject attempt = QJsonDocument::fromJson(start.second).object();
+        const QString key = attempt.value(u"key"_s).toString();
+        QList<int> questions;
+        for (const QJsonValue &q : attempt.value(u"questions"_s).toArray())
+            questions.append(q.toInt());
+        const auto result = [&](const QString &AKey, const QList<int> &AQuestions) {
+            QJsonObject body = QJsonDocument::fromJson(SampleResultBody(ATestID, AKey, 20, 0)).object();
+            QJsonArray answers;
+            for (const int q : AQuestions)
+                answers.append(QJsonObject{{u"q"_s, q}, {u"a"_s, QJsonArray{q == AQuestions.value(probe % 5) ? 1 : 0}}});
+            body.insert(u"answers"_s, answers);
+            return QJsonDocument(body).toJson(QJsonDocument::Compact);
+        };
+        // Questions of its own choice: five the server did not give.
+        QList<int> chosen;
+        for (int q = 0; q < 20 && chosen.size() < 5; ++q)
+            if (!questions.contains(q))
+                chosen.append(q);
+        const auto own = Exchange(AHost, APort, ASource, "PUT", "/results/" + test + "/" + key.toUtf8() + ".json",
+                                  result(key, chosen));
+        look(own);
+        probing.ChosenSetRefused += own.first == 400 ? 1 : 0;
+        // A key of its own making.
+        const QString made = DatabasePath::NewPushKey();
+        const auto foreign = Exchange(AHost, APort, ASource, "PUT", "/results/" + test + "/" + made.toUtf8() + ".json",
+                                      result(made, questions));
+        look(foreign);
+        probing.ForeignKeyRefused += foreign.first == 403 ? 1 : 0;
+        const auto scored = Exchange(AHost, APort, ASource, "PUT", "/results/" + test + "/" + key.toUtf8() + ".json",
+                                     result(key, questions));
+        look(scored);
+        if (scored.first == 200 && QJsonDocument::fromJson(scored.second).object().contains(u"mark"_s))
+            ++probing.Scored;
+        else
+            probing.Unexpected << u"result %1 %2"_s.arg(scored.first).arg(QString::fromUtf8(scored.second));
+    }
+    return probing;
+}
+
 } // namespace
 
 class TestClassroomServer : public QObject
@@ -82,6 +258,8 @@ private slots:
     void Page_data();
     void Page();
     void TeacherRoundTrip();
+    void BrokenSecretReplaced_data();
+    void BrokenSecretReplaced();
     void EditorClientRoundTrip_data();
     void EditorClientRoundTrip();
     void WithoutSecret_data();
@@ -93,6 +271,7 @@ private slots:
     void LogWithoutSecret();
     void SigtermStopsCleanly();
     void AcknowledgedResultsSurviveKill();
+    void ProbingGetsNoMoreThanItsAttempts();
 
 private:
     // The test uploaded as the teacher; its identifier.
@@ -121,6 +300,9 @@ void TestClassroomServer::init()
     QStringList options{QStringLiteral("--timeout"), QStringLiteral("1")};
     if (!bounded)
         options << QStringLiteral("--attempts") << QStringLiteral("0");
+    else // reached from a namespace's address too; its requests not held back by their rate
+        options << QStringLiteral("--listen") << QStringLiteral("0.0.0.0") << QStringLiteral("--student-rate")
+                << QStringLiteral("0");
     QVERIFY2(FServer->Start(options), FServer->Log().constData());
 }
 
@@ -279,6 +461,43 @@ void TestClassroomServer::TeacherRoundTrip()
         QJsonDocument::fromJson(QByteArray::fromStdString(results->body)).object().value(key).toObject();
     QCOMPARE(record.value(QStringLiteral("surname")).toString(), QStringLiteral("Иванов"));
     QVERIFY(record.contains(QStringLiteral("mark")));
+}
+
+void TestClassroomServer::BrokenSecretReplaced_data()
+{
+    QTest::addColumn<QByteArray>("kept");
+    QTest::addColumn<bool>("replaced");
+
+    QTest::newRow("empty, as a full disk left it") << QByteArray() << true;
+    QTest::newRow("blank") << QByteArray(" \n") << true;
+    QTest::newRow("cut short") << QByteArray("Ab3") << true;
+    QTest::newRow("not ours") << QByteArray("\xff\xfe secret with spaces and more than twenty") << true;
+    QTest::newRow("a good one") << QByteArray("0123456789abcdefghijABCDEFGHIJ0123456789\n") << false;
+}
+
+void TestClassroomServer::BrokenSecretReplaced()
+{
+    QFETCH(QByteArray, kept);
+    QFETCH(bool, replaced);
+    FServer->Kill();
+    const QString folder = FData->path() + QStringLiteral("/server");
+    const QString secretFile = ClassroomPlace::SecretFileName(folder);
+    QFile::remove(secretFile);
+    QFile file(secretFile);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(kept);
+    file.close();
+    QFile::setPermissions(secretFile, QFile::ReadOwner | QFile::WriteOwner);
+
+    QVERIFY2(FServer->Start({}, true), FServer->Log().constData());
+    const QString secret = FServer->Secret();
+    QCOMPARE(secret.size(), 40);
+    QCOMPARE(secret.toLatin1() == kept.trimmed(), !replaced);
+    QCOMPARE(QFile::permissions(secretFile) & ~(QFile::ReadUser | QFile::WriteUser),
+             QFile::ReadOwner | QFile::WriteOwner);
+    QVERIFY(!QFile::exists(secretFile + QStringLiteral(".new")));
+    // The teacher's requests take the secret now in the file.
+    QVERIFY(!UploadTest(1).isEmpty());
 }
 
 void TestClassroomServer::EditorClientRoundTrip_data()
@@ -476,6 +695,56 @@ void TestClassroomServer::AcknowledgedResultsSurviveKill()
     QCOMPARE(FServer->Terminate(), 0);
     QCOMPARE(TServerProcess::IntegrityCheck(ClassroomPlace::DatabaseFileName(FData->path() + QStringLiteral("/server"))),
              QStringLiteral("ok"));
+}
+
+// The curious student's script, from a second address: no more scored results than the
+// attempts allow, never a right flag, and questions of its own choice refused.
+void TestClassroomServer::ProbingGetsNoMoreThanItsAttempts()
+{
+    QJsonObject document = QJsonDocument::fromJson(SampleTestBody(20)).object();
+    document.insert(QStringLiteral("maxqsts"), 5);
+    const auto upload = FServer->Client()->Post("/tests.json?" + FServer->AuthQuery(),
+                                                QJsonDocument(document).toJson().toStdString(), "application/json");
+    QVERIFY(upload && upload->status == 200);
+    const QString id =
+        QJsonDocument::fromJson(QByteArray::fromStdString(upload->body)).object().value(QStringLiteral("name")).toString();
+
+    constexpr int Probes = 24;
+    TProbing probing;
+    const TProbeNetwork network;
+    bool inNamespace = false;
+    if (network.Ready()) {
+        std::thread attacker([&] {
+            if (!network.Enter())
+                return;
+            // The first request tells whether the namespace reaches the server.
+            if (Exchange("10.213.88.1", FServer->Port(), nullptr, "GET", "/").first != 200)
+                return;
+            inNamespace = true;
+            probing = Probe("10.213.88.1", FServer->Port(), nullptr, id, Probes);
+        });
+        attacker.join();
+    }
+    if (inNamespace) {
+        qInfo("the student probes from 10.213.88.2 in a network namespace of the test's own");
+    } else {
+        qInfo("no network namespace here: the student probes from 127.0.0.2");
+        probing = Probe("127.0.0.1", FServer->Port(), "127.0.0.2", id, Probes);
+    }
+    QVERIFY2(probing.Unexpected.isEmpty(), qPrintable(probing.Unexpected.join(u'\n')));
+    QCOMPARE(probing.Started, 3);
+    QCOMPARE(probing.Scored, 3);
+    QCOMPARE(probing.Refused, Probes - 3);
+    QCOMPARE(probing.ChosenSetRefused, 3);
+    QCOMPARE(probing.ForeignKeyRefused, 3);
+    QVERIFY(!probing.RightSeen);
+
+    const auto summary = FServer->Client()->Get("/attempts/" + id.toStdString() + ".json?" + FServer->AuthQuery());
+    QVERIFY(summary);
+    QCOMPARE(QByteArray::fromStdString(summary->body),
+             QByteArray(R"({"started":3,"finished":3,"refused":)" + QByteArray::number(Probes - 3) + "}"));
+    // The log shows where the probes came from.
+    QVERIFY(FServer->Log().contains(inNamespace ? " 10.213.88.2 POST /attempts/" : " 127.0.0.2 POST /attempts/"));
 }
 
 QTEST_GUILESS_MAIN(TestClassroomServer)

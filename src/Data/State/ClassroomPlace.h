@@ -16,10 +16,11 @@ QString DatabaseFileName(const QString &AFolder);
 
 // The folder made readable by its owner only; false with the reason in Russian.
 bool PrepareFolder(const QString &AFolder, QString *AReason = nullptr);
-// The secret kept in AFolder; empty when there is none or it cannot be read.
+// The secret kept in AFolder; empty when there is none, it cannot be read, or it is no secret of
+// ours (empty or cut short).
 QString ReadSecret(const QString &AFolder);
-// The kept secret, or a new random one written (owner-only) when there is none; empty with the
-// reason in Russian when it can be neither read nor made.
+// The kept secret, or a new random one written (owner-only from its creation, atomically) when
+// there is none; empty with the reason in Russian when it can be neither read nor made.
 QString EnsureSecret(const QString &AFolder, QString *AReason = nullptr);
 
 } // namespace ClassroomPlace
