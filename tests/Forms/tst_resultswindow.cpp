@@ -34,7 +34,8 @@
 
 namespace {
 
-const QString CSecret = QStringLiteral("TestSecret123");
+// Long enough to pass for the classroom server's secret too.
+const QString CSecret = QStringLiteral("TestSecret1234567890abc");
 const QString CTestID = QStringLiteral("T1");
 const QString CResultsPath = QStringLiteral("results/T1");
 constexpr int CWait = 10000;
