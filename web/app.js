@@ -1,6 +1,8 @@
 // The takers' page: reads one test from the database question by question, keeps the attempt in
-// local storage so that nothing is lost on a reload, and writes the result record with a key of
-// its own, so that a retried send never makes a second record.
+// local storage so that nothing is lost on a reload, and writes the result record under one key,
+// so that a retried send never makes a second record. The classroom server issues that key and
+// the questions when the attempt starts, and scores the result; the cloud database takes a key
+// the page makes itself.
 "use strict";
 
 const Scoring = globalThis.ExamoraScoring;
@@ -11,6 +13,7 @@ const KEEP_QUESTIONS = 3; // pictures are big: only the current question and its
 
 const app = document.getElementById("app");
 let database = "";
+let classroom = false; // the page's own origin is the database: the classroom server
 let testId = "";
 let meta = null; // the test's scalar members and the number of its questions
 let attempt = null;
@@ -141,7 +144,38 @@ async function readDatabaseRoot() {
   } catch {
     // no config beside the page: the page's own origin is the database
   }
+  classroom = true;
   return location.origin;
+}
+
+// The server's Russian reason from a refusal's body; empty when it gave none.
+async function refusalText(response) {
+  try {
+    const body = await response.json();
+    if (body && typeof body.error === "string") return body.error;
+  } catch {
+    // not JSON: no reason to show
+  }
+  return "";
+}
+
+// The classroom server's attempt: its key and the questions in the order to present them. Throws
+// on a network failure; a refusal comes back as { error }.
+async function requestAttempt(person) {
+  const response = await fetch(database + "/attempts/" + encodeURIComponent(testId) + ".json", {
+    method: "POST", headers: { "Content-Type": "application/json" }, cache: "no-store",
+    body: JSON.stringify({ surname: person.surname, name: person.name, group: person.group, deviceid: deviceId(), device: deviceName() }),
+  });
+  if (!response.ok) return { error: (await refusalText(response)) || "Не удалось начать тест: ошибка сервера (" + response.status + ")." };
+  let issued = null;
+  try {
+    issued = await response.json();
+  } catch {
+    // checked below
+  }
+  const valid = issued && typeof issued.key === "string" && /^[-0-9A-Za-z_]{20}$/.test(issued.key) && Array.isArray(issued.questions) &&
+    issued.questions.length > 0 && issued.questions.every((q) => Number.isInteger(q) && q >= 0 && q < meta.count);
+  return valid ? { key: issued.key, order: issued.questions } : { error: "Не удалось начать тест: сервер ответил непонятно." };
 }
 
 function readTestId() {
@@ -206,16 +240,46 @@ function showMessage(text, retry) {
 
 function showStart() {
   document.title = meta.title || "Тест";
-  const field = (id, caption, value) =>
-    element("label", { class: "field", for: id }, [caption, element("input", { id, name: id, type: "text", value: value || "", autocomplete: "off" })]);
+  // The lengths both databases take.
+  const field = (id, caption, length) =>
+    element("label", { class: "field", for: id }, [caption, element("input", { id, name: id, type: "text", maxlength: String(length), autocomplete: "off" })]);
   const start = element("button", { type: "button", id: "start", class: "primary grow", text: "Начать", disabled: true });
-  const form = element("form", {}, [field("surname", "Фамилия"), field("name", "Имя"), field("group", "Группа"), element("div", { class: "row" }, [start])]);
+  const status = element("p", { id: "start-status", class: "note", role: "status" });
+  const form = element("form", {}, [field("surname", "Фамилия", 100), field("name", "Имя", 100), field("group", "Группа", 50), element("div", { class: "row" }, [start]), status]);
   const value = (id) => form.querySelector("#" + id).value.trim();
-  const update = () => { start.disabled = !(value("surname") && value("name")); };
+  let starting = false;
+  const update = () => { start.disabled = starting || !(value("surname") && value("name")); };
   form.addEventListener("input", update);
-  form.addEventListener("submit", (event) => {
+  form.addEventListener("submit", async (event) => {
     event.preventDefault();
-    if (!start.disabled) begin({ surname: value("surname"), name: value("name"), group: value("group") });
+    if (start.disabled) return;
+    const person = { surname: value("surname"), name: value("name"), group: value("group") };
+    if (!classroom) {
+      begin(person);
+      return;
+    }
+    starting = true;
+    update();
+    status.textContent = "Начинаем тест…";
+    status.classList.remove("error");
+    let issued;
+    let offline = false;
+    try {
+      issued = await requestAttempt(person);
+    } catch {
+      offline = true;
+      issued = { error: "Не удалось начать тест: нет связи с сервером." };
+    }
+    starting = false;
+    start.textContent = offline ? "Повторить" : "Начать";
+    if (issued.error) {
+      status.textContent = issued.error;
+      status.classList.add("error");
+      update();
+      start.focus();
+      return;
+    }
+    begin(person, issued);
   });
   start.addEventListener("click", () => form.requestSubmit());
   show(element("h1", { text: meta.title || "Тест" }), element("p", { text: "Вопросов: " + presentedCount() }), form);
@@ -225,13 +289,15 @@ function presentedCount() {
   return meta.maxqsts >= 1 && meta.maxqsts < meta.count ? meta.maxqsts : meta.count;
 }
 
-function begin(person) {
+// AIssued: the classroom server's key and question order; else the page chooses them.
+function begin(person, issued) {
   let order = meta.count ? [...Array(meta.count).keys()] : [];
   const count = presentedCount();
   if (count < order.length) order = shuffled(order).slice(0, count).sort((a, b) => a - b);
   if (meta.shuffle) order = shuffled(order);
+  if (issued) order = issued.order.slice();
   attempt = {
-    key: pushKey(), person, order, position: 0, started: new Date().toISOString(),
+    key: issued ? issued.key : pushKey(), person, order, position: 0, started: new Date().toISOString(),
     checked: {}, rights: {}, answerOrders: {}, switched: false, state: "taking", result: null,
   };
   save();
@@ -385,7 +451,7 @@ function showResult() {
   const total = attempt.order.length;
   const nodes = [element("h1", { text: meta ? meta.title || "Тест" : "Тест" })];
   if (r.aborted) nodes.push(element("p", { class: "mark", id: "mark", text: "Тест прерван" }));
-  else if (attempt.markFromServer && attempt.state !== "sent") nodes.push(element("p", { class: "mark", id: "mark", text: "Оценка появится, когда результат дойдёт до учителя." }));
+  else if (attempt.markFromServer && attempt.state !== "sent") nodes.push(element("p", { class: "mark later", id: "mark", text: "Оценка появится, когда результат дойдёт до учителя." }));
   else {
     nodes.push(element("p", { class: "mark", id: "mark", text: "Оценка: " + r.mark }));
     nodes.push(element("p", { id: "summary", text: "Вы правильно ответили на " + attempt.right + " " + Scoring.questionWord(attempt.right) + " из " + total + "." }));
@@ -397,25 +463,32 @@ function showResult() {
   updateSendStatus();
 }
 
+// sendState: sending, sent, failed (no network or a full disk: sending again may help) or
+// refused (the server will not take it as it is); sendError is the server's reason.
 function updateSendStatus() {
   const status = document.getElementById("send-status");
   const actions = app.querySelector(".row");
   if (!status || !actions) return;
   const texts = { sending: "Отправка результата…", sent: "Результат отправлен учителю.", failed: "Результат не отправлен: нет связи." };
-  status.textContent = texts[attempt.sendState || "sending"];
+  const state = attempt.sendState || "sending";
+  status.textContent = (state === "failed" || state === "refused") && attempt.sendError ? attempt.sendError : texts[state] || texts.failed;
+  status.classList.toggle("error", state === "failed" || state === "refused");
   actions.replaceChildren();
-  if (attempt.sendState === "failed") actions.append(element("button", { type: "button", id: "resend", class: "primary grow", text: "Отправить ещё раз", on: { click: send } }));
-  if (attempt.state === "sent") actions.append(element("button", { type: "button", id: "again", class: "grow", text: "Пройти ещё раз", on: { click: again } }));
+  if (state === "failed") actions.append(element("button", { type: "button", id: "resend", class: "primary grow", text: "Отправить ещё раз", on: { click: send } }));
+  // A refused result stays on the phone; a new attempt is the way on.
+  if (attempt.state === "sent" || state === "refused") actions.append(element("button", { type: "button", id: "again", class: "grow", text: "Пройти ещё раз", on: { click: again } }));
 }
 
+// { stored } with the record the server keeps, or { status, error } for a refusal; throws when
+// no answer came.
 async function putResult(id, record) {
   const response = await fetch(database + "/results/" + encodeURIComponent(id) + "/" + record.rid + ".json", {
     method: "PUT", headers: { "Content-Type": "application/json" }, body: JSON.stringify(record),
   });
-  if (!response.ok) throw new Error("HTTP " + response.status);
+  if (!response.ok) return { status: response.status, error: await refusalText(response) };
   // Sent only when the whole answer came back: the stored record, with the mark the classroom
   // server gave (the cloud database echoes the page's own).
-  return response.json();
+  return { stored: await response.json() };
 }
 
 // The mark and the number of right answers as the server stored them.
@@ -427,11 +500,22 @@ function takeStored(stored) {
 
 async function send() {
   attempt.sendState = "sending";
+  attempt.sendError = "";
   updateSendStatus();
   try {
-    takeStored(await putResult(testId, attempt.result));
-    attempt.state = "sent";
-    attempt.sendState = "sent";
+    const answer = await putResult(testId, attempt.result);
+    if (answer.status && !classroom) attempt.sendState = "failed";
+    else if (answer.status) {
+      // The classroom server's reasons are for the student. A full disk may be freed; another
+      // refusal with a reason will not change by itself.
+      const refused = answer.error && answer.status >= 400 && answer.status < 500;
+      attempt.sendState = refused ? "refused" : "failed";
+      attempt.sendError = answer.error || "Результат не отправлен: ошибка сервера (" + answer.status + ").";
+    } else {
+      takeStored(answer.stored);
+      attempt.state = "sent";
+      attempt.sendState = "sent";
+    }
   } catch {
     attempt.sendState = "failed";
   }
@@ -448,7 +532,7 @@ async function sendOthers() {
     const other = loadAttempt(key.slice("examora.attempt.".length));
     if (!other || other.state !== "pending" || !other.result) continue;
     try {
-      await putResult(other.result.tid, other.result);
+      if ((await putResult(other.result.tid, other.result)).status) continue;
       other.state = "sent";
       other.sendState = "sent";
       localStorage.setItem(key, JSON.stringify(other));
@@ -459,6 +543,8 @@ async function sendOthers() {
 }
 
 function again() {
+  // A result the server refused is kept aside, out of the way of the new attempt.
+  if (attempt && attempt.state !== "sent") localStorage.setItem("examora.refused." + testId + "." + attempt.key, JSON.stringify(attempt));
   localStorage.removeItem(storageKey(testId));
   attempt = null;
   showStart();

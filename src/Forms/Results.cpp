@@ -6,6 +6,7 @@
 #include "Common/Lines.h"
 #include "Common/LoadingIndicator.h"
 #include "Common/Palette.h"
+#include "Data/Cloud/ClassroomAttempts.h"
 #include "Data/Cloud/ClassroomLauncher.h"
 #include "Data/Cloud/DatabaseSettings.h"
 #include "Data/Cloud/TestingFirebase.h"
@@ -53,6 +54,10 @@ const QString SaveSuffix = QStringLiteral("csv");
 const QString DefaultFileName = QStringLiteral("Результаты");
 // %1 the file, %2 the reason.
 const QString SaveFailed = QStringLiteral("Не удалось сохранить результаты в файл «%1».\n%2");
+// %1 started, %2 not finished.
+const QString Attempts = QStringLiteral("Начато попыток: %1, не завершено: %2.");
+// %1 refused.
+const QString RefusedAttempts = QStringLiteral(" Отклонено попыток сверх разрешённых: %1.");
 } // namespace Texts
 
 // A test title as a file name: no folder separators or characters that some file systems refuse.
@@ -100,6 +105,15 @@ void TfmResults::CreateControls()
     content->setSpacing(Gap);
     content->addWidget(CreateSearch());
     content->addWidget(CreateResultsArea(), 1);
+    lbAttempts = new QLabel(this);
+    lbAttempts->setObjectName(QStringLiteral("lbAttempts"));
+    lbAttempts->setWordWrap(true);
+    lbAttempts->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QPalette attemptsPalette = lbAttempts->palette();
+    attemptsPalette.setColor(QPalette::WindowText, Palette::SecondaryText);
+    lbAttempts->setPalette(attemptsPalette);
+    lbAttempts->hide();
+    content->addWidget(lbAttempts);
     DialogFrame::LayOut(this, loActionLogo, content, CreateButtons());
 }
 
@@ -248,7 +262,14 @@ bool TfmResults::ReachClassroomServer()
 
 void TfmResults::CreateClient()
 {
-    FFirebase = TDatabaseSettings::Load().CreateClient();
+    const TDatabaseSettings settings = TDatabaseSettings::Load();
+    FAttempts.reset();
+    if (settings.IsClassroom()) {
+        FAttempts =
+            std::make_unique<TClassroomAttempts>(settings.ActiveDatabaseUrl(), settings.ActiveSecret());
+        FAttempts->SetOnFinish([this](const std::optional<TAttemptsCount> &ACount) { ShowAttempts(ACount); });
+    }
+    FFirebase = settings.CreateClient();
     FFirebase->SetOnStart([this](TFirebaseTest *) { FirebaseStart(); });
     FFirebase->SetOnFinish(
         [this](TFirebaseTest *, TFirebaseTestResult AResult, const QString &AData) { FirebaseFinish(AResult, AData); });
@@ -298,6 +319,7 @@ void TfmResults::done(int AResult)
 {
     // The window outlives its closing when the caller keeps it: the download is dropped now.
     FFirebase.reset();
+    FAttempts.reset();
     liLoading->Stop();
     liLoading->hide();
     QDialog::done(AResult);
@@ -319,6 +341,7 @@ bool TfmResults::eventFilter(QObject *AWatched, QEvent *AEvent)
 
 void TfmResults::FirebaseStart()
 {
+    lbAttempts->hide();
     lvResults->setEnabled(false);
     loResultsMessage->hide();
     liLoading->show();
@@ -342,10 +365,13 @@ void TfmResults::FirebaseFinish(TFirebaseTestResult AResult, const QString &ADat
         }
         FResults = std::move(results);
         ShowResults();
+        FetchAttempts();
         return;
     }
     case TFirebaseTestResult::NotFound:
         ShowMessage(FNoResultsImage, Texts::NotFound);
+        // Started attempts may have no result yet.
+        FetchAttempts();
         return;
     case TFirebaseTestResult::NoConnection:
         ShowMessage(FWarning, Texts::NoConnection);
@@ -354,6 +380,25 @@ void TfmResults::FirebaseFinish(TFirebaseTestResult AResult, const QString &ADat
         ShowMessage(FWarning, Texts::Error);
         return;
     }
+}
+
+void TfmResults::FetchAttempts()
+{
+    if (FAttempts)
+        FAttempts->Fetch(FTestID);
+}
+
+void TfmResults::ShowAttempts(const std::optional<TAttemptsCount> &ACount)
+{
+    if (!ACount) {
+        lbAttempts->hide();
+        return;
+    }
+    QString text = Texts::Attempts.arg(ACount->Started).arg(qMax(0, ACount->Started - ACount->Finished));
+    if (ACount->Refused > 0)
+        text += Texts::RefusedAttempts.arg(ACount->Refused);
+    lbAttempts->setText(text);
+    lbAttempts->show();
 }
 
 void TfmResults::ShowMessage(const QImage &AImage, const QString &AText)

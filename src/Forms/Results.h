@@ -1,25 +1,30 @@
 #pragma once
 
 // The results window: downloads the results of one test from the cloud database and shows them
-// as cards grouped by day, with a search, a refresh and a CSV export of what is shown.
+// as cards grouped by day, with a search, a refresh and a CSV export of what is shown. With the
+// classroom server a line under the list tells how many attempts were started, left unfinished and
+// refused past the bound.
 
 #include <QDialog>
 #include <QImage>
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class QLabel;
 class QLineEdit;
 class QListView;
 class QPushButton;
 class QToolButton;
+class TClassroomAttempts;
 class TFirebaseTest;
 class TLoadingIndicator;
 class TResultsFilter;
 class TResultsModel;
 class TTestResults;
 enum class TFirebaseTestResult;
+struct TAttemptsCount;
 
 class TfmResults : public QDialog
 {
@@ -63,6 +68,9 @@ private:
     void FirebaseStart();
     void FirebaseFinish(TFirebaseTestResult AResult, const QString &AData);
     void ShowMessage(const QImage &AImage, const QString &AText);
+    // The classroom server's counts, asked for once its results have come.
+    void FetchAttempts();
+    void ShowAttempts(const std::optional<TAttemptsCount> &ACount);
     // With the classroom server in use: it answers (started if needed) and the client is made
     // anew for it; false after showing why not.
     bool ReachClassroomServer();
@@ -73,6 +81,8 @@ private:
     QString FTestTitle;
     std::unique_ptr<TTestResults> FResults;
     std::unique_ptr<TFirebaseTest> FFirebase;
+    // Only with the classroom server.
+    std::unique_ptr<TClassroomAttempts> FAttempts;
     QImage FNoResultsImage;
     QImage FWarning;
     int FScreenScaleForRes = 10;
@@ -90,6 +100,7 @@ private:
     QPushButton *btnClose = nullptr;
     QWidget *rctResults = nullptr;
     QListView *lvResults = nullptr;
+    QLabel *lbAttempts = nullptr;
     TLoadingIndicator *liLoading = nullptr;
     QWidget *loResultsMessage = nullptr;
     QWidget *loMessage = nullptr;

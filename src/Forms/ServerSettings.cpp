@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
 namespace {
@@ -31,6 +32,8 @@ const QString Cloud = QStringLiteral("Облачная база данных");
 const QString Address = QStringLiteral("Адрес в сети:");
 const QString AutomaticAddress = QStringLiteral("Автоматически");
 const QString NoNetwork = QStringLiteral("Компьютер не подключён к сети");
+const QString Attempts = QStringLiteral("Попыток с одного устройства:");
+const QString NoAttemptsBound = QStringLiteral("без ограничения");
 const QString DatabaseUrl = QStringLiteral("Адрес базы данных:");
 const QString Secret = QStringLiteral("Секретный ключ:");
 const QString LinkPrefix = QStringLiteral("Префикс ссылки доступа:");
@@ -126,11 +129,26 @@ QLayout *TfmServerSettings::CreateClassroom()
     address->setSpacing(Gap);
     address->addWidget(lbAddressTitle);
     address->addWidget(several ? static_cast<QWidget *>(cbAddress) : lbAddress, 1);
+    lbAttemptsTitle = new QLabel(Texts::Attempts, this);
+    lbAttemptsTitle->setObjectName(QStringLiteral("lbAttemptsTitle"));
+    sbAttempts = new QSpinBox(this);
+    sbAttempts->setObjectName(QStringLiteral("sbAttempts"));
+    sbAttempts->setRange(0, MaxClassroomAttempts);
+    sbAttempts->setSpecialValueText(Texts::NoAttemptsBound);
+    lbAttemptsTitle->setBuddy(sbAttempts);
+    auto *attempts = new QHBoxLayout;
+    attempts->setContentsMargins(Indent, 0, 0, 0);
+    attempts->setSpacing(Gap);
+    attempts->addWidget(lbAttemptsTitle);
+    attempts->addWidget(sbAttempts);
+    attempts->addStretch(1);
+
     auto *layout = new QVBoxLayout;
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(Gap);
     layout->addWidget(rbClassroom);
     layout->addLayout(address);
+    layout->addLayout(attempts);
     return layout;
 }
 
@@ -145,6 +163,7 @@ QLayout *TfmServerSettings::CreateCloud()
     edLinkPrefix = CreateEdit(this, "edLinkPrefix");
 
     auto *fields = new QFormLayout;
+    loCloudFields = fields;
     fields->setContentsMargins(0, 0, 0, 0);
     fields->setSpacing(Gap);
     fields->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
@@ -170,9 +189,13 @@ void TfmServerSettings::CreateControls()
     QLayout *cloud = CreateCloud();
     // The address sits in the column of the cloud's fields.
     int labels = lbAddressTitle->sizeHint().width();
-    for (const QString &text : {Texts::DatabaseUrl, Texts::Secret, Texts::LinkPrefix})
+    for (const QString &text : {Texts::DatabaseUrl, Texts::Secret, Texts::LinkPrefix, Texts::Attempts})
         labels = qMax(labels, lbAddressTitle->fontMetrics().horizontalAdvance(text));
     lbAddressTitle->setMinimumWidth(labels);
+    lbAttemptsTitle->setMinimumWidth(labels);
+    for (QLineEdit *edit : {edDatabaseUrl, edSecret, edLinkPrefix})
+        if (QWidget *label = loCloudFields->labelForField(edit))
+            label->setMinimumWidth(labels);
     auto *kinds = new QButtonGroup(this);
     kinds->addButton(rbClassroom);
     kinds->addButton(rbCloud);
@@ -223,7 +246,8 @@ void TfmServerSettings::KindChanged()
 {
     const bool classroom = rbClassroom->isChecked();
     for (QWidget *control : {static_cast<QWidget *>(lbAddressTitle), static_cast<QWidget *>(cbAddress),
-                             static_cast<QWidget *>(lbAddress)})
+                             static_cast<QWidget *>(lbAddress), static_cast<QWidget *>(lbAttemptsTitle),
+                             static_cast<QWidget *>(sbAttempts)})
         control->setEnabled(classroom);
     for (QLineEdit *edit : {edDatabaseUrl, edSecret, edLinkPrefix})
         edit->setEnabled(!classroom);
@@ -238,6 +262,7 @@ void TfmServerSettings::ShowSettings(const TDatabaseSettings &ASettings)
     rbClassroom->setEnabled(!forced);
     rbCloud->setEnabled(!forced);
     cbAddress->setCurrentIndex(int(FAddresses.indexOf(ASettings.ClassroomAddress())) + 1);
+    sbAttempts->setValue(ASettings.ClassroomAttempts());
     KindChanged();
     edDatabaseUrl->setText(ASettings.DatabaseUrl());
     edSecret->setText(ASettings.Secret());
@@ -295,6 +320,7 @@ void TfmServerSettings::accept()
     // away now (the laptop out of the school's network) is kept for its return.
     if (!cbAddress->isHidden())
         settings.SetClassroomAddress(cbAddress->currentIndex() > 0 ? cbAddress->currentText() : QString());
+    settings.SetClassroomAttempts(sbAttempts->value());
     if (!TDatabaseSettings::SaveToFile(settings)) {
         Dialogs::ShowError(this,
                            Texts::WriteFailed.arg(QDir::toNativeSeparators(TDatabaseSettings::FileName())));

@@ -1,10 +1,11 @@
 #pragma once
 
 // The server settings dialog: the classroom server on this computer, with the network address its
-// link goes to, or the cloud database, with its address, its secret and the access-link prefix, as
-// the user's configuration file keeps them. Environment variables may override the file at run
-// time: such a field shows the value in force, read-only (the secret masked), and the file keeps
-// its own; EXAMORA_DATABASE_URL also fixes the choice on the cloud database.
+// link goes to and the bound on attempts from one device, or the cloud database, with its address,
+// its secret and the access-link prefix, as the user's configuration file keeps them. Environment
+// variables may override the file at run time: such a field shows the value in force, read-only
+// (the secret masked), and the file keeps its own; EXAMORA_DATABASE_URL also fixes the choice on
+// the cloud database.
 
 #include "Data/Cloud/DatabaseSettings.h"
 
@@ -12,10 +13,12 @@
 #include <QStringList>
 
 class QComboBox;
+class QFormLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QSpinBox;
 
 class TfmServerSettings : public QDialog
 {
@@ -54,9 +57,14 @@ private:
     // The choice when there are several addresses, else the one address or the lack of any.
     QComboBox *cbAddress = nullptr;
     QLabel *lbAddress = nullptr;
+    QLabel *lbAttemptsTitle = nullptr;
+    // 0 shows as no bound.
+    QSpinBox *sbAttempts = nullptr;
     QLineEdit *edDatabaseUrl = nullptr;
     QLineEdit *edSecret = nullptr;
     QLineEdit *edLinkPrefix = nullptr;
+    // The cloud's labelled fields, whose label column the classroom's rows share.
+    QFormLayout *loCloudFields = nullptr;
     QLabel *lbEnvironment = nullptr;
     QPushButton *btnDefaults = nullptr;
     QPushButton *btnOk = nullptr;

@@ -8,6 +8,7 @@
 #include "Data/Files/TimeStamps.h"
 #include "Data/Results/ResultsExport.h"
 #include "Data/Results/TestingResults.h"
+#include "Data/State/ClassroomPlace.h"
 #include "Forms/Results.h"
 #include "Widgets/ResultsList.h"
 #include "fakes/FakeDatabase.h"
@@ -33,7 +34,8 @@
 
 namespace {
 
-const QString CSecret = QStringLiteral("TestSecret123");
+// Long enough to pass for the classroom server's secret too.
+const QString CSecret = QStringLiteral("TestSecret1234567890abc");
 const QString CTestID = QStringLiteral("T1");
 const QString CResultsPath = QStringLiteral("results/T1");
 constexpr int CWait = 10000;
@@ -127,6 +129,8 @@ private slots:
     void saveCsvWritesTheShownCards();
     void closingDuringADownloadIsSafe();
     void classroomServerThatCannotStart();
+    void attemptsLine_data();
+    void attemptsLine();
 
 private:
     std::unique_ptr<TfmResults> OpenWindow(const QString &ATestID = CTestID, const QString &ATitle = QString());
@@ -143,8 +147,10 @@ private:
 
 void TestResultsWindow::initTestCase()
 {
-    QStandardPaths::setTestModeEnabled(true);
     QVERIFY(FConfig.isValid());
+    // The classroom server's folder, with the secret a test writes there, lies in here too.
+    qputenv("HOME", FConfig.path().toLocal8Bit());
+    QStandardPaths::setTestModeEnabled(true);
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, FConfig.path());
     FServer = std::make_unique<TFakeDatabase>(CSecret);
     QVERIFY(FServer->Listen());
@@ -486,6 +492,79 @@ void TestResultsWindow::classroomServerThatCannotStart()
              QStringLiteral("Не удалось запустить сервер класса: программа examora-server не найдена."));
     QVERIFY(!Child<QListView>(window.get(), "lvResults")->isEnabled());
     QCOMPARE(FServer->RequestCount(), requests);
+}
+
+void TestResultsWindow::attemptsLine_data()
+{
+    // The classroom server's answer to attempts/T1 (empty: none stored), its results, and the
+    // line under the list (empty: no line).
+    QTest::addColumn<bool>("classroom");
+    QTest::addColumn<QByteArray>("counts");
+    QTest::addColumn<bool>("withResults");
+    QTest::addColumn<QString>("line");
+    const QByteArray some = R"({"started":7,"finished":4,"refused":0})";
+    QTest::newRow("none refused") << true << some << true
+                                  << QStringLiteral("Начато попыток: 7, не завершено: 3.");
+    QTest::newRow("some refused")
+        << true << QByteArray(R"({"started":3,"finished":3,"refused":5})") << true
+        << QStringLiteral("Начато попыток: 3, не завершено: 0. Отклонено попыток сверх разрешённых: 5.");
+    QTest::newRow("started, no result yet")
+        << true << QByteArray(R"({"started":2,"finished":0,"refused":0})") << false
+        << QStringLiteral("Начато попыток: 2, не завершено: 2.");
+    QTest::newRow("no counts") << true << QByteArray() << true << QString();
+    QTest::newRow("not counts") << true << QByteArray(R"({"started":"many"})") << true << QString();
+    QTest::newRow("cloud") << false << some << true << QString();
+}
+
+void TestResultsWindow::attemptsLine()
+{
+    QFETCH(bool, classroom);
+    QFETCH(QByteArray, counts);
+    QFETCH(bool, withResults);
+    QFETCH(QString, line);
+    // The fake answers as the classroom server would: on loopback, with the secret kept in the
+    // server's folder.
+    if (classroom) {
+        qunsetenv("EXAMORA_DATABASE_URL");
+        TDatabaseSettings settings = TDatabaseSettings::Defaults();
+        settings.SetClassroomPort(quint16(FServer->RootUrl().port()));
+        QVERIFY(TDatabaseSettings::SaveToFile(settings));
+        const QString folder = TDatabaseSettings::ClassroomDataFolder();
+        QVERIFY(folder.startsWith(FConfig.path()));
+        QVERIFY(ClassroomPlace::PrepareFolder(folder));
+        QFile secret(ClassroomPlace::SecretFileName(folder));
+        QVERIFY(secret.open(QIODevice::WriteOnly));
+        secret.write(CSecret.toLatin1());
+    }
+    const auto restore = qScopeGuard([] { QFile::remove(TDatabaseSettings::FileName()); });
+    FServer->SetValue(QStringLiteral("attempts/T1"), counts.isEmpty() ? QByteArray("null") : counts);
+    if (!withResults)
+        FServer->SetValue(CResultsPath, "null");
+
+    auto window = OpenWindow();
+    auto *label = Child<QLabel>(window.get(), "lbAttempts");
+    const auto *message = Child<QWidget>(window.get(), "loResultsMessage");
+    const auto *list = Child<QListView>(window.get(), "lvResults");
+    QTRY_VERIFY_WITH_TIMEOUT(list->isEnabled() || message->isVisible(), CWait);
+    QCOMPARE(message->isVisible(), !withResults);
+    if (line.isEmpty()) {
+        // The request and its answer have come and gone: the last one asked for the counts.
+        if (classroom)
+            QTRY_COMPARE_WITH_TIMEOUT(FServer->LastPath(), QStringLiteral("/attempts/T1.json"), CWait);
+        QTest::qWait(100);
+        QVERIFY(!label->isVisible());
+        if (!classroom)
+            QVERIFY(FServer->LastPath() != QStringLiteral("/attempts/T1.json"));
+        return;
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(label->isVisible(), CWait);
+    QCOMPARE(label->text(), line);
+    QCOMPARE(FServer->LastRawQuery(), "auth=" + CSecret.toLatin1());
+    // The line sits under the list, and a refresh takes it away until the counts come again.
+    QVERIFY(label->geometry().top() >= Child<QWidget>(window.get(), "rctResults")->geometry().bottom());
+    QTest::mouseClick(Child<QPushButton>(window.get(), "btnUpdate"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(label->isVisible(), CWait);
+    QCOMPARE(label->text(), line);
 }
 
 QTEST_MAIN(TestResultsWindow)

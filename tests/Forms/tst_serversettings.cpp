@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
+#include <QSpinBox>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -59,7 +60,8 @@ bool operator==(const TDatabaseSettings &ALeft, const TDatabaseSettings &ARight)
 {
     return ALeft.Kind() == ARight.Kind() && ALeft.DatabaseUrl() == ARight.DatabaseUrl() &&
            ALeft.Secret() == ARight.Secret() && ALeft.LinkPrefix() == ARight.LinkPrefix() &&
-           ALeft.ClassroomAddress() == ARight.ClassroomAddress();
+           ALeft.ClassroomAddress() == ARight.ClassroomAddress() &&
+           ALeft.ClassroomAttempts() == ARight.ClassroomAttempts();
 }
 
 const TDatabaseSettings Stored(u"https://school-db.example.org"_s, u"St0red-secret"_s,
@@ -89,6 +91,8 @@ private slots:
     void networkAddress_data();
     void networkAddress();
     void environmentFixesTheChoice();
+    void attemptsBound_data();
+    void attemptsBound();
 
 private:
     QTemporaryDir FDir;
@@ -425,6 +429,60 @@ void TestServerSettings::environmentFixesTheChoice()
     Click(*form, "btnOk");
     QCOMPARE(form->result(), int(QDialog::Accepted));
     QCOMPARE(TDatabaseSettings::LoadFromFile().Kind(), TServerKind::Classroom);
+}
+
+void TestServerSettings::attemptsBound_data()
+{
+    // What the file holds under classroom/attempts (empty: nothing), what the box then shows, the
+    // value typed in and what the file keeps after OK.
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<int>("typed");
+    QTest::addColumn<int>("kept");
+    QTest::newRow("none: the default") << QString() << u"3"_s << 5 << 5;
+    QTest::newRow("no bound") << u"0"_s << u"без ограничения"_s << 0 << 0;
+    QTest::newRow("the most") << u"1000"_s << u"1000"_s << 1 << 1;
+    QTest::newRow("too many: the default") << u"1001"_s << u"3"_s << 0 << 0;
+    QTest::newRow("negative: the default") << u"-1"_s << u"3"_s << 1000 << 1000;
+    QTest::newRow("not a number: the default") << u"many"_s << u"3"_s << 2000 << 1000;
+}
+
+void TestServerSettings::attemptsBound()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, shown);
+    QFETCH(int, typed);
+    QFETCH(int, kept);
+    TDatabaseSettings classroom = Stored;
+    classroom.SetKind(TServerKind::Classroom);
+    QVERIFY(TDatabaseSettings::SaveToFile(classroom));
+    {
+        QSettings file(TDatabaseSettings::FileName(), QSettings::IniFormat);
+        if (stored.isEmpty())
+            file.remove(u"classroom/attempts"_s);
+        else
+            file.setValue(u"classroom/attempts"_s, stored);
+    }
+
+    const auto form = ShowDialog();
+    QCOMPARE(Control<QLabel>(*form, "lbAttemptsTitle")->text(), u"Попыток с одного устройства:"_s);
+    auto *box = Control<QSpinBox>(*form, "sbAttempts");
+    QCOMPARE(Control<QLabel>(*form, "lbAttemptsTitle")->buddy(), box);
+    QCOMPARE(box->text(), shown);
+    QVERIFY(box->isEnabled());
+    box->setValue(typed);
+    Click(*form, "btnOk");
+    QCOMPARE(form->result(), int(QDialog::Accepted));
+    QCOMPARE(TDatabaseSettings::LoadFromFile().ClassroomAttempts(), kept);
+
+    // Shown again as kept; the defaults bring back 3; the cloud has no use for it.
+    const auto again = ShowDialog();
+    box = Control<QSpinBox>(*again, "sbAttempts");
+    QCOMPARE(box->value(), kept);
+    Click(*again, "btnDefaults");
+    QCOMPARE(box->value(), 3);
+    Control<QRadioButton>(*again, "rbCloud")->click();
+    QVERIFY(!box->isEnabled());
 }
 
 QTEST_MAIN(TestServerSettings)

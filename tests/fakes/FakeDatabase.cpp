@@ -140,6 +140,12 @@ void TFakeDatabase::Serve(QTcpSocket *ASocket, const QByteArray &AMethod, const 
             ServeFile(ASocket, QStringLiteral("index.html"));
             return;
         }
+        // The hosted kit names its database beside the page; here the fake is that database.
+        if (path == QLatin1String("/config.json") && !QFileInfo::exists(QDir(FSiteFolder).filePath(name))) {
+            const QByteArray config = "{\"database\":\"" + RootUrl().toString().toUtf8() + "\"}";
+            ASocket->write(Head(200, config.size()) + config);
+            return;
+        }
         if (!name.contains(QLatin1Char('/')) && QFileInfo(QDir(FSiteFolder).filePath(name)).isFile()) {
             ServeFile(ASocket, name);
             return;

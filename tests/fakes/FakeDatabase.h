@@ -4,8 +4,9 @@
 // demand. Values are kept by path ("tests/<key>"); GET of a folder assembles its children, GET
 // below a stored value reads inside it, and shallow=true answers the keys only. It answers CORS
 // as the real database does, so a browser page can talk to it, and it may serve that page
-// itself as static hosting would: every path under /t/ is the site folder's index.html, and a
-// file of that folder is served at the root.
+// itself as static hosting would: every path under /t/ is the site folder's index.html, a file
+// of that folder is served at the root, and config.json, unless the folder has one, names the fake
+// as the page's database, as the cloud kit's does.
 
 #include <QByteArray>
 #include <QHash>

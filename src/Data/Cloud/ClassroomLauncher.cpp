@@ -12,6 +12,7 @@
 #include <QStandardPaths>
 #include <QTcpSocket>
 #include <QThread>
+#include <QUrl>
 
 namespace {
 
@@ -73,6 +74,32 @@ bool Answers(quint16 APort, int ATimeoutMs)
     return connected;
 }
 
+bool PutAttempts(quint16 APort, const QString &ASecret, int AAttempts, int ATimeoutMs)
+{
+    if (ASecret.isEmpty())
+        return false;
+    const QByteArray body = QByteArray::number(AAttempts);
+    const QByteArray request =
+        "PUT /settings/attempts.json?auth=" + QUrl::toPercentEncoding(ASecret) +
+        " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(APort) +
+        "\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) +
+        "\r\nConnection: close\r\n\r\n" + body;
+    const QDeadlineTimer deadline(ATimeoutMs);
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress(QHostAddress::LocalHost), APort);
+    if (!socket.waitForConnected(int(deadline.remainingTime())))
+        return false;
+    socket.write(request);
+    // Only the status line matters.
+    QByteArray answer;
+    while (!answer.contains('\n') && !deadline.hasExpired() &&
+           socket.waitForReadyRead(int(deadline.remainingTime())))
+        answer += socket.readAll();
+    socket.abort();
+    const QList<QByteArray> status = answer.left(answer.indexOf('\n')).split(' ');
+    return status.size() >= 2 && status.at(0).startsWith("HTTP/1.") && status.at(1) == "200";
+}
+
 QString FindProgram()
 {
     const QString forced = qEnvironmentVariable("EXAMORA_SERVER_PROGRAM");
@@ -94,7 +121,13 @@ TLaunch Ensure(const TDatabaseSettings &ASettings)
     const QString folder = TDatabaseSettings::ClassroomDataFolder();
     TLaunch launch;
     const bool answers = Answers(port);
+    // A server already running may have another bound: the teacher's holds. Not fatal: a server
+    // that refuses it still serves the upload or the results.
+    const auto putAttempts = [&] {
+        PutAttempts(port, ClassroomPlace::ReadSecret(folder), ASettings.ClassroomAttempts());
+    };
     if (answers && !ClassroomPlace::ReadSecret(folder).isEmpty()) {
+        putAttempts();
         launch.Ok = true;
         return launch;
     }
@@ -110,6 +143,7 @@ TLaunch Ensure(const TDatabaseSettings &ASettings)
                               folder};
         if (!ASettings.ClassroomListen().isEmpty())
             arguments << QStringLiteral("--listen") << ASettings.ClassroomListen();
+        arguments << QStringLiteral("--attempts") << QString::number(ASettings.ClassroomAttempts());
         QProcess process;
         process.setProgram(program);
         process.setArguments(arguments);
@@ -127,6 +161,9 @@ TLaunch Ensure(const TDatabaseSettings &ASettings)
     const QDeadlineTimer deadline(StartWaitMs);
     while (!deadline.hasExpired()) {
         if (Ready(port, folder, PollMs)) {
+            // One that was starting without us took its bound from elsewhere.
+            if (answers)
+                putAttempts();
             launch.Ok = true;
             return launch;
         }

@@ -21,6 +21,7 @@ const QLatin1String CKindKey("server/kind");
 const QLatin1String CClassroomPortKey("classroom/port");
 const QLatin1String CClassroomListenKey("classroom/listen");
 const QLatin1String CClassroomAddressKey("classroom/address");
+const QLatin1String CClassroomAttemptsKey("classroom/attempts");
 const QLatin1String CClassroomKindName("classroom");
 const QLatin1String CCloudKindName("cloud");
 const char *const CDatabaseUrlVariable = "EXAMORA_DATABASE_URL";
@@ -100,6 +101,9 @@ TDatabaseSettings TDatabaseSettings::LoadFromFile()
         settings.FClassroomPort = quint16(port);
     settings.FClassroomListen = file->value(CClassroomListenKey).toString().trimmed();
     settings.FClassroomAddress = file->value(CClassroomAddressKey).toString().trimmed();
+    const int attempts = file->value(CClassroomAttemptsKey).toInt(&valid);
+    if (valid && attempts >= 0 && attempts <= MaxClassroomAttempts)
+        settings.FClassroomAttempts = attempts;
     return settings;
 }
 
@@ -122,6 +126,7 @@ bool TDatabaseSettings::SaveToFile(const TDatabaseSettings &ASettings, QString *
     file->setValue(CClassroomPortKey, ASettings.FClassroomPort);
     file->setValue(CClassroomListenKey, ASettings.FClassroomListen);
     file->setValue(CClassroomAddressKey, ASettings.FClassroomAddress);
+    file->setValue(CClassroomAttemptsKey, ASettings.FClassroomAttempts);
     file->sync();
     if (file->status() == QSettings::NoError)
         return true;

@@ -17,6 +17,10 @@ class TFirebaseTest;
 
 enum class TServerKind { Classroom, Cloud };
 
+// How many attempts the classroom server lets one device start at one test; 0: no bound.
+constexpr int DefaultClassroomAttempts = 3;
+constexpr int MaxClassroomAttempts = 1000;
+
 class TDatabaseSettings
 {
 public:
@@ -85,6 +89,9 @@ public:
     void SetClassroomPort(quint16 APort) { FClassroomPort = APort; }
     void SetClassroomListen(const QString &AAddress) { FClassroomListen = AAddress; }
     void SetClassroomAddress(const QString &AAddress) { FClassroomAddress = AAddress; }
+    // The bound on attempts from one device at one test, 0..MaxClassroomAttempts, 0: none.
+    int ClassroomAttempts() const { return FClassroomAttempts; }
+    void SetClassroomAttempts(int AValue) { FClassroomAttempts = AValue; }
     // Where the classroom server keeps its data and its secret.
     static QString ClassroomDataFolder();
 
@@ -98,4 +105,5 @@ private:
     quint16 FClassroomPort = ClassroomPlace::DefaultPort;
     QString FClassroomListen;
     QString FClassroomAddress;
+    int FClassroomAttempts = DefaultClassroomAttempts;
 };
