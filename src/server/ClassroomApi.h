@@ -41,6 +41,11 @@ public:
 
     TClassroomApi(TClassroomStore &AStore, const QString &ASecret);
 
+    // Who sends a request, known from its header alone: the front refuses a wrong secret before
+    // it reads or reserves any body. RemoteAuth: an auth= from another computer.
+    enum class TCaller { Student, Teacher, WrongSecret, RemoteAuth };
+    TCaller Caller(bool AHasAuth, const QString &AAuth, bool AFromLoopback) const;
+
     // The most body bytes a request of this method and path may bring, known before the body is
     // read: the front answers 413 without reading more. ATeacher: auth given and from loopback.
     static qint64 BodyLimit(const QByteArray &AMethod, const QString &APath, bool ATeacher);
