@@ -42,6 +42,7 @@ constexpr auto DrainTime = std::chrono::seconds(1);
 constexpr std::size_t DrainBytes = 1 << 20;
 // Answers still being written when the server stops get this long.
 constexpr auto StopWriteTime = std::chrono::seconds(2);
+constexpr std::uint64_t TeacherBytesPerSecond = 1 << 20;
 constexpr std::string_view Continue = "HTTP/1.1 100 Continue\r\n\r\n";
 
 // A request body read straight into the QByteArray the API gets: held once, and reserved by
@@ -438,6 +439,11 @@ private:
             return RunApi(QByteArray());
         // A chunked body is cut where it passes the limit.
         FParser->body_limit(std::uint64_t(std::max<qint64>(0, limit)));
+        // The teacher's test of hundreds of MB may take longer than a student's answer on a busy
+        // computer: this one caller, known by the secret, gets time by its size as well.
+        if (caller == TCaller::Teacher)
+            FStream.expires_after(FServer.FTimeout + std::chrono::seconds(
+                                                         FParser->content_length().value_or(std::uint64_t(limit)) / TeacherBytesPerSecond));
         if (!beast::iequals(Request()[http::field::expect], "100-continue"))
             return ReadBody();
         FWriting = true;
