@@ -37,6 +37,7 @@ private slots:
     void HeadLikeGet_data();
     void HeadLikeGet();
     void KeptConnectionLivesAsAdvertised();
+    void ContinueOnlyAfterChecks();
 
 private:
     // The test ID put where a request says %ID%.
@@ -296,6 +297,24 @@ void TestClassroomAttacks::KeptConnectionLivesAsAdvertised()
     bool closed = false;
     Attack::ReadAll(socket, seconds * 1000 + 2000, &closed);
     ::close(socket);
+    QVERIFY(closed);
+}
+
+void TestClassroomAttacks::ContinueOnlyAfterChecks()
+{
+    // A student's result within its limit: asked to continue, and answered once the body came.
+    const int socket = Attack::Connect({}, Loopback, FServer->Port());
+    QVERIFY(socket >= 0);
+    QVERIFY(Attack::Send(socket, "PUT /results/T/K.json HTTP/1.1\r\nHost: x\r\nExpect: 100-continue\r\n"
+                                 "Content-Length: 2\r\nConnection: close\r\n\r\n"));
+    const QByteArray proceed = Attack::ReadAnswer(socket, 5000);
+    QCOMPARE(proceed, QByteArray("HTTP/1.1 100 Continue\r\n\r\n"));
+    QVERIFY(Attack::Send(socket, "{}"));
+    bool closed = false;
+    const QByteArray answer = Attack::ReadAll(socket, 5000, &closed);
+    ::close(socket);
+    QVERIFY2(Attack::Status(answer) >= 400 && Attack::Status(answer) < 500, answer.constData());
+    QVERIFY(answer.contains("\"error\""));
     QVERIFY(closed);
 }
 
