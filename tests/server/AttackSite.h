@@ -3,9 +3,9 @@
 // A second address for a hostile student, for the tests and benchmarks that attack the real
 // examora-server: a network namespace made here, joined to the host by a veth pair with private
 // addresses, whose threads' sockets come from 10.213.77.2 to the server on 10.213.77.1. Where
-// the machine does not allow it (not root, no `ip`), the attacker is 127.0.0.2, which the server
-// counts like any student. Plain POSIX sockets: a thread that joined the namespace keeps it, and
-// a raw request can be as malformed as an attacker likes.
+// the machine does not allow it (not root, no `ip`; or EXAMORA_NO_NETNS is set), the attacker is
+// 127.0.0.2, which the server counts like any student. Plain POSIX sockets: a thread that joined
+// the namespace keeps it, and a raw request can be as malformed as an attacker likes.
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -193,7 +193,8 @@ public:
         FName = QStringLiteral("examora-") + pid;
         FHostLink = QStringLiteral("exh") + pid;
         Close();
-        FNamespace = Ip({"netns", "add", FName}) &&
+        // EXAMORA_NO_NETNS: stand at 127.0.0.2 as where no namespace can be made.
+        FNamespace = !qEnvironmentVariableIsSet("EXAMORA_NO_NETNS") && Ip({"netns", "add", FName}) &&
                      Ip({"link", "add", FHostLink, "type", "veth", "peer", "name", QStringLiteral("exa") + pid}) &&
                      Ip({"link", "set", QStringLiteral("exa") + pid, "netns", FName}) &&
                      Ip({"addr", "add", QString::fromStdString(HostAddress) + "/30", "dev", FHostLink}) &&
@@ -237,8 +238,7 @@ public:
     {
         return FNamespace ? QStringLiteral("attacker at %1 in network namespace %2")
                                 .arg(QString::fromStdString(AttackerAddress), FName)
-                          : QStringLiteral("no network namespace could be made here (root and `ip` are needed): "
-                                           "attacker at 127.0.0.2");
+                          : QStringLiteral("no network namespace here (it needs root and `ip`): attacker at 127.0.0.2");
     }
 
     // Called first on a thread that then acts as the attacker: its sockets live in the namespace.
