@@ -42,7 +42,6 @@ constexpr auto DrainTime = std::chrono::seconds(1);
 constexpr std::size_t DrainBytes = 1 << 20;
 // Answers still being written when the server stops get this long.
 constexpr auto StopWriteTime = std::chrono::seconds(2);
-constexpr std::uint64_t TeacherBytesPerSecond = 1 << 20;
 constexpr std::string_view Continue = "HTTP/1.1 100 Continue\r\n\r\n";
 
 // A request body read straight into the QByteArray the API gets: held once, and reserved by
@@ -439,11 +438,9 @@ private:
             return RunApi(QByteArray());
         // A chunked body is cut where it passes the limit.
         FParser->body_limit(std::uint64_t(std::max<qint64>(0, limit)));
-        // The teacher's test of hundreds of MB may take longer than a student's answer on a busy
-        // computer: this one caller, known by the secret, gets time by its size as well.
-        if (caller == TCaller::Teacher)
-            FStream.expires_after(FServer.FTimeout + std::chrono::seconds(
-                                                         FParser->content_length().value_or(std::uint64_t(limit)) / TeacherBytesPerSecond));
+        // The teacher's test of hundreds of MB may take longer than the time-out on a busy
+        // computer: for this one caller, known by the secret, the time-out bounds each step.
+        FStepDeadline = caller == TCaller::Teacher;
         if (!beast::iequals(Request()[http::field::expect], "100-continue"))
             return ReadBody();
         FWriting = true;
@@ -458,17 +455,22 @@ private:
 
     void ReadBody()
     {
-        http::async_read(FStream, FBuffer, *FParser,
-                         [self = shared_from_this()](const beast::error_code &AError, std::size_t) {
-                             if (AError == http::error::body_limit)
-                                 return self->Answer(413, JsonType, ErrorBody("Request body too large"));
-                             if (IsMalformed(AError))
-                                 return self->RefuseBad(400, "Bad request");
-                             if (AError)
-                                 return self->Close();
-                             self->FBodyUnread = false;
-                             self->RunApi(std::move(self->FParser->get().body()));
-                         });
+        if (FStepDeadline)
+            FStream.expires_after(FServer.FTimeout);
+        http::async_read_some(FStream, FBuffer, *FParser,
+                              [self = shared_from_this()](const beast::error_code &AError, std::size_t) {
+                                  if (AError == http::error::body_limit)
+                                      return self->Answer(413, JsonType, ErrorBody("Request body too large"));
+                                  if (IsMalformed(AError))
+                                      return self->RefuseBad(400, "Bad request");
+                                  if (AError)
+                                      return self->Close();
+                                  if (!self->FParser->is_done())
+                                      return self->ReadBody();
+                                  self->FBodyUnread = false;
+                                  self->FStepDeadline = false;
+                                  self->RunApi(std::move(self->FParser->get().body()));
+                              });
     }
 
     // The API's work (SQLite) runs on the pool; the answer is written from here.
@@ -618,6 +620,7 @@ private:
     bool FNoCache = false;
     bool FKeepAliveNow = false;
     bool FBodyUnread = false;
+    bool FStepDeadline = false; // the body's time-out bounds each read, not the whole
     bool FRunning = false; // the request is on the pool
     bool FWriting = false;
     std::size_t FDrained = 0;
