@@ -556,7 +556,8 @@ private:
         FWriting = false;
         FSerializer.reset();
         FResponse = TResponse();
-        const bool keep = FKeepAliveNow;
+        // Stopped while this answer was written: the connection ends with it.
+        const bool keep = FKeepAliveNow && !FServer.FStopping;
         FMethod.clear();
         FAllow.clear();
         FNoCache = false;
