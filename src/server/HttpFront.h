@@ -29,7 +29,10 @@ struct THttpFrontOptions
 {
     std::string Listen = "0.0.0.0";
     int Port = ClassroomPlace::DefaultPort;
-    int Workers = 16;             // threads running the API's requests (SQLite work)
+    // Threads running the API (SQLite work): a result waits for its disk write, and readers must
+    // not all queue behind such writes (a saturated class of 200 went from 148 to 467 requests/s
+    // when 16 became 48). A waiting connection never takes one.
+    int Workers = 48;
     int TimeoutSeconds = 10;      // a whole request, header and body; an answer that stops moving
     // How long a kept connection waits for its next request; never longer than TimeoutSeconds.
     int KeepAliveSeconds = 5;
