@@ -28,6 +28,9 @@
 #include <unistd.h>
 #include <vector>
 
+// bench/classroom_attacks.cpp: the server under a hostile student at a second address.
+void RunAttackBenchmarks(const QString &AProgram);
+
 namespace {
 
 using TClock = std::chrono::steady_clock;
@@ -355,5 +358,6 @@ int main(int argc, char *argv[])
     std::printf("kill -9 in the middle: acknowledged %d, of them stored %d (stored of that class %lld)\n",
                 acknowledgedBeforeKill, storedOfThem, static_cast<long long>(storedOfKilled));
     std::printf("integrity_check: %s\n", qPrintable(TServerProcess::IntegrityCheck(ClassroomPlace::DatabaseFileName(folder))));
+    RunAttackBenchmarks(QStringLiteral(EXAMORA_SERVER));
     return 0;
 }

@@ -435,6 +435,15 @@ qint64 TClassroomApi::BodyLimit(const QByteArray &AMethod, const QString &APath,
     return keys && !keys->isEmpty() && keys->first() == Tests ? MaxTestBytes : MaxResultBytes;
 }
 
+TClassroomApi::TCaller TClassroomApi::Caller(bool AHasAuth, const QString &AAuth, bool AFromLoopback) const
+{
+    if (!AHasAuth)
+        return TCaller::Student;
+    if (!AFromLoopback)
+        return TCaller::RemoteAuth;
+    return SameSecret(AAuth, FSecret) ? TCaller::Teacher : TCaller::WrongSecret;
+}
+
 TApiResponse TClassroomApi::Handle(const TApiRequest &ARequest) const
 {
     // The editor's client reads the cloud's texts; a student's page shows its refusals as they are.

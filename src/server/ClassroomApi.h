@@ -46,6 +46,11 @@ public:
     // AAttempts: attempts per student address and test, 0 for no bound.
     TClassroomApi(TClassroomStore &AStore, const QString &ASecret, int AAttempts = DefaultAttempts);
 
+    // Who sends a request, known from its header alone: the front refuses a wrong secret before
+    // it reads or reserves any body. RemoteAuth: an auth= from another computer.
+    enum class TCaller { Student, Teacher, WrongSecret, RemoteAuth };
+    TCaller Caller(bool AHasAuth, const QString &AAuth, bool AFromLoopback) const;
+
     // The most body bytes a request of this method and path may bring, known before the body is
     // read: the front answers 413 without reading more. ATeacher: auth given and from loopback.
     static qint64 BodyLimit(const QByteArray &AMethod, const QString &APath, bool ATeacher);

@@ -1,10 +1,17 @@
 #pragma once
 
-// The classroom server's HTTP side: cpp-httplib serving the takers' page and passing every
-// ".json" path to TClassroomApi. It bounds what a classroom can cost the teacher's computer:
-// a fixed number of worker threads with a short queue (the kernel's backlog holds the rest),
-// time-outs that drop slow or silent clients, a body refused by its declared length before it
-// is read, big answers streamed from one shared copy, and a request rate per student address.
+// The classroom server's HTTP side: Boost.Beast over one Asio event loop, serving the takers'
+// page and passing every ".json" path to TClassroomApi on a small pool of worker threads. It
+// bounds what a student's device, or a hostile one, can cost the teacher's computer:
+// - a waiting or slow connection costs a socket and a timer, never a worker thread;
+// - a request (its header and body together) has one deadline, an idle kept connection a
+//   shorter one for its next request's first byte, which is what Keep-Alive advertises;
+// - connections are bounded per student address and in all; past a bound the connection is
+//   closed unread;
+// - a wrong secret and an oversized body are refused by the header, before any body is read
+//   or memory reserved; a body is read once into the QByteArray the API gets;
+// - big answers are written from their one shared copy; Range is ignored;
+// - a request rate per student address.
 // Each request is logged in one line on stderr, its query string (where the secret travels)
 // never.
 
@@ -22,13 +29,16 @@ struct THttpFrontOptions
 {
     std::string Listen = "0.0.0.0";
     int Port = ClassroomPlace::DefaultPort;
+    // Threads running the API (SQLite work): a result waits for its disk write, and readers must
+    // not all queue behind such writes (a saturated class of 200 went from 148 to 467 requests/s
+    // when 16 became 48). A waiting connection never takes one.
     int Workers = 48;
-    int TimeoutSeconds = 10;      // a read or a write that waits longer drops the client
-    // How long an idle connection keeps its worker: a worker waits for one connection at a time,
-    // and a student reading a question for a minute must not hold one meanwhile.
-    int KeepAliveMilliseconds = 50;
-    int KeepAliveRequests = 5;    // then the connection is closed, so those waiting get their turn
-    double StudentRate = 30;      // requests a second for one student address; 0: no limit
+    int TimeoutSeconds = 10;      // a whole request, header and body; an answer that stops moving
+    // How long a kept connection waits for its next request; never longer than TimeoutSeconds.
+    int KeepAliveSeconds = 5;
+    int ConnectionsPerAddress = 16; // open connections of one student address (a browser opens 6)
+    int MaxConnections = 2048;      // open connections in all
+    double StudentRate = 30;        // requests a second for one student address; 0: no limit
     double StudentBurst = 120;
 };
 
@@ -48,7 +58,6 @@ public:
 private:
     class TServer;
     std::unique_ptr<TServer> FServer;
-    const THttpFrontOptions FOptions;
 };
 
 // 127.0.0.0/8, ::1 and IPv4-mapped 127.x: the teacher's own computer.

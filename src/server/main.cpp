@@ -47,10 +47,13 @@ const QString HelpText = uR"(examora-server - сервер класса: тес�
   --data ПАПКА        папка базы данных и секрета (по умолчанию %1)
   --student-rate N    запросов в секунду с одного адреса ученика (по умолчанию 30;
                       0 - без ограничения); запросы с этого компьютера не ограничены
-  --timeout СЕКУНДЫ   сколько ждать медленного клиента при чтении и записи
-                      (по умолчанию 10)
-  --workers N         сколько соединений обслуживать одновременно (по умолчанию
+  --timeout СЕКУНДЫ   сколько ждать запроса целиком (заголовок и тело) и каждого
+                      шага ответа медленному клиенту (по умолчанию 10)
+  --workers N         сколько запросов к базе выполнять одновременно (по умолчанию
                       48); остальные ждут своей очереди
+  --connections-per-address N
+                      сколько соединений может держать один адрес ученика (по
+                      умолчанию 16; браузер открывает до 6); лишние закрываются
   --attempts N        сколько раз можно начать тест с одного адреса (по умолчанию 3;
                       0 - без ограничения); учитель меняет это и во время работы
   --version           версия программы
@@ -110,7 +113,7 @@ bool ParseOptions(const QStringList &AArguments, TOptions &AOptions)
         }
         static const QStringList valued = {u"--port"_s, u"--listen"_s, u"--data"_s, u"--student-rate"_s,
                                            u"--timeout"_s, u"--workers"_s,
-                                           u"--attempts"_s};
+                                           u"--connections-per-address"_s, u"--attempts"_s};
         if (!valued.contains(name)) {
             Fail(u"неизвестный параметр «%1»"_s.arg(name));
             return false;
@@ -153,10 +156,17 @@ bool ParseOptions(const QStringList &AArguments, TOptions &AOptions)
         } else if (name == u"--workers"_s) {
             const uint workers = value.toUInt(&ok);
             if (!ok || workers < 1 || workers > 1024) {
-                Fail(u"неверное число соединений «%1»: нужно число от 1 до 1024"_s.arg(value));
+                Fail(u"неверное число одновременных запросов «%1»: нужно число от 1 до 1024"_s.arg(value));
                 return false;
             }
             AOptions.Front.Workers = int(workers);
+        } else if (name == u"--connections-per-address"_s) {
+            const uint connections = value.toUInt(&ok);
+            if (!ok || connections < 1 || connections > 1024) {
+                Fail(u"неверное число соединений с одного адреса «%1»: нужно число от 1 до 1024"_s.arg(value));
+                return false;
+            }
+            AOptions.Front.ConnectionsPerAddress = int(connections);
         } else if (name == u"--attempts"_s) {
             const uint attempts = value.toUInt(&ok);
             if (!ok || attempts > uint(TClassroomApi::MaxAttempts)) {

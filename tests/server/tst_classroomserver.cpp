@@ -373,7 +373,12 @@ void TestClassroomServer::CommandLine_data()
                                        << QByteArray("неверный порт «70000»");
     QTest::newRow("port without value") << QStringList{"--port"} << 2 << QByteArray() << QByteArray("нет значения");
     QTest::newRow("no workers") << QStringList{"--workers", "0"} << 2 << QByteArray()
-                                << QByteArray("неверное число соединений «0»");
+                                << QByteArray("неверное число одновременных запросов «0»");
+    QTest::newRow("no connections per address") << QStringList{"--connections-per-address", "0"} << 2 << QByteArray()
+                                                 << QByteArray("неверное число соединений с одного адреса «0»");
+    QTest::newRow("connections per address not a number")
+        << QStringList{"--connections-per-address=many"} << 2 << QByteArray()
+        << QByteArray("неверное число соединений с одного адреса «many»");
     QTest::newRow("bad time-out") << QStringList{"--timeout", "-1"} << 2 << QByteArray()
                                   << QByteArray("неверное время ожидания «-1»");
     QTest::newRow("bad address") << QStringList{"--listen", "example.org"} << 2 << QByteArray()
@@ -621,8 +626,9 @@ void TestClassroomServer::OversizedBodyRefusedUnread_data()
                                                           "Content-Length: 100000000\r\n\r\n");
     QTest::newRow("a test without the secret")
         << QByteArray("POST /tests.json HTTP/1.1\r\nHost: x\r\nContent-Length: 70000\r\n\r\n");
-    QTest::newRow("a test with a wrong length")
-        << QByteArray("POST /tests.json?auth=x HTTP/1.1\r\nHost: x\r\nContent-Length: 99999999999999999999999\r\n\r\n");
+    // The teacher's own test, past the most a test may be (%SECRET% is the server's secret).
+    QTest::newRow("a test beyond the limit")
+        << QByteArray("POST /tests.json?auth=%SECRET% HTTP/1.1\r\nHost: x\r\nContent-Length: 600000000\r\n\r\n");
     QTest::newRow("a chunked result, cut at the limit")
         << QByteArray("PUT /results/T/K.json HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n") +
                QByteArray("11170\r\n") + QByteArray(70000, 'x') + QByteArray("\r\n");
@@ -632,6 +638,7 @@ void TestClassroomServer::OversizedBodyRefusedUnread()
 {
     QFETCH(QByteArray, request);
 
+    request.replace("%SECRET%", FServer->Secret().toUtf8());
     bool closed = false;
     const QByteArray answer = RawExchange(FServer->Port(), request, &closed);
     QVERIFY2(answer.startsWith("HTTP/1.1 413"), answer.left(200).constData());
@@ -648,14 +655,15 @@ void TestClassroomServer::IdleClientsDropped_data()
     QTest::newRow("body never sent") << QByteArray("PUT /results/T/K.json HTTP/1.1\r\nHost: x\r\nContent-Length: 100\r\n\r\n{");
     // Room for the declared length is taken before the body comes; it must not outlast the client.
     QTest::newRow("a big test's body never sent")
-        << QByteArray("PUT /tests/T.json?auth=x HTTP/1.1\r\nHost: x\r\nContent-Length: 400000000\r\n\r\n{");
+        << QByteArray("PUT /tests/T.json?auth=%SECRET% HTTP/1.1\r\nHost: x\r\nContent-Length: 400000000\r\n\r\n{");
 }
 
 void TestClassroomServer::IdleClientsDropped()
 {
     QFETCH(QByteArray, request);
 
-    // The server runs with a one-second time-out and keeps an idle connection two seconds.
+    // The server runs with a one-second time-out for a whole request.
+    request.replace("%SECRET%", FServer->Secret().toUtf8());
     bool closed = false;
     RawExchange(FServer->Port(), request, &closed);
     QVERIFY(closed);
