@@ -825,8 +825,9 @@ void TestClassroomApi::diskFull()
     QCOMPARE(Parse(Get(u"/attempts/T.json"_s)).toObject().value(u"started"_s).toInt(), keys.size() + startedMore);
     // Exactly the acknowledged results are kept, and their attempts alone are finished.
     Reopen();
-    QCOMPARE(Parse(Get(u"/results/T.json"_s, TWho::Teacher, true)).toObject().keys(),
-             QStringList(acknowledged.cbegin(), acknowledged.cend()));
+    // Keys made in the same millisecond are not in the order they were made: compare as sets.
+    acknowledged.sort();
+    QCOMPARE(Parse(Get(u"/results/T.json"_s, TWho::Teacher, true)).toObject().keys(), acknowledged);
     QCOMPARE(Parse(Get(u"/attempts/T.json"_s)).toObject().value(u"finished"_s).toInt(), acknowledged.size());
     sqlite3 *database = nullptr;
     QCOMPARE(sqlite3_open(FFolder->filePath(u"examora.sqlite"_s).toUtf8().constData(), &database), SQLITE_OK);
