@@ -8,6 +8,7 @@
 // but a server that cannot start.
 
 #include "BigTest.h"
+#include "ResidentMemory.h"
 #include "server/ClassroomSample.h"
 #include "server/DatabasePath.h"
 #include "server/ServerProcess.h"
@@ -49,13 +50,7 @@ struct TStudentLog
 
 double PeakMiB(qint64 APid)
 {
-    QFile status(QStringLiteral("/proc/%1/status").arg(APid));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
-    return 0;
+    return ResidentMemory::StatusMiB("VmHWM:", APid);
 }
 
 // One student's session on one keep-alive connection; answers are counted, not kept.
