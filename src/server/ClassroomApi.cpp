@@ -334,8 +334,8 @@ TApiResponse StartAttempt(TClassroomStore &AStore, const QString &ATestID, const
                                 questionsText);
         if (!key)
             return Answer(403, JsonTree::ObjectOf(
-                                   {{u"error"_s, JsonTree::Quoted(u"С этого устройства тест уже начинали %1 раз: попыток "
-                                                                  u"больше нет. Обратитесь к учителю."_s.arg(ABound))},
+                                   {{u"error"_s, JsonTree::Quoted(u"Попытки пройти тест с этого устройства закончились (разрешено: %1). "
+                                                                  u"Обратитесь к учителю."_s.arg(ABound))},
                                     {u"reason"_s, JsonTree::Quoted(Attempts)}}));
         return Answer(200, JsonTree::ObjectOf({{u"key"_s, JsonTree::Quoted(*key)}, {u"questions"_s, questionsText}}));
     } catch (const EStoreError &error) {

@@ -704,7 +704,7 @@ void TestClassroomApi::attemptBoundPerPeer()
     QCOMPARE(next.Status, shared ? 403 : 200);
     if (shared)
         QCOMPARE(Parse(*next.Body).toObject(),
-                 (QJsonObject{{u"error"_s, u"С этого устройства тест уже начинали 3 раз: попыток больше нет. "
+                 (QJsonObject{{u"error"_s, u"Попытки пройти тест с этого устройства закончились (разрешено: 3). "
                                            u"Обратитесь к учителю."_s},
                               {u"reason"_s, u"attempts"_s}}));
     // Another test is another count.

@@ -33,7 +33,7 @@ namespace {
 
 const QString Address = u"192.168.77.5"_s;
 const QString RefusedStart =
-    u"С этого устройства тест уже начинали 1 раз: попыток больше нет. Обратитесь к учителю."_s;
+    u"Попытки пройти тест с этого устройства закончились (разрешено: 1). Обратитесь к учителю."_s;
 
 // Stands in for the network in the page: the next request that matches APattern is held until
 // window.releaseHeld() fails it as a lost connection; any other goes through. window.issued keeps
