@@ -163,7 +163,10 @@ void TestMoodleXml::refuses_data()
     QTest::newRow("not a quiz") << "<html><body/></html>"_ba
                                 << u"это не файл Moodle XML: нет элемента <quiz>"_s;
     QTest::newRow("broken") << "<quiz><question type=\"multichoice\">"_ba
-                            << u"ошибка в записи XML (строка 1): Premature end of document."_s;
+                            << u"ошибка в записи XML (строка 1): файл обрывается до конца документа"_s;
+    QTest::newRow("tags crossed") << "<quiz><question></quiz>"_ba
+                                  << u"ошибка в записи XML (строка 1): нарушены правила записи XML "
+                                     u"(незакрытый или лишний тег, недопустимый символ)"_s;
     QTest::newRow("entities of its own")
         << "<?xml version=\"1.0\"?><!DOCTYPE quiz [<!ENTITY a \"aaaaaaaaaa\">]>"
            "<quiz>&a;</quiz>"_ba

@@ -16,6 +16,21 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// Qt words its parse errors in English: the kind of fault is said here instead.
+QString XmlFault(const QXmlStreamReader &AXml)
+{
+    switch (AXml.error()) {
+    case QXmlStreamReader::PrematureEndOfDocumentError:
+        return u"файл обрывается до конца документа"_s;
+    case QXmlStreamReader::NotWellFormedError:
+        return u"нарушены правила записи XML (незакрытый или лишний тег, недопустимый символ)"_s;
+    case QXmlStreamReader::UnexpectedElementError:
+        return u"неожиданный элемент"_s;
+    default:
+        return AXml.errorString();
+    }
+}
+
 // ---- reading ----------------------------------------------------------------------------------
 
 // A <text> with its format and the files embedded beside it.
@@ -148,7 +163,7 @@ bool TXmlReader::Read(QString *AError)
         return false;
     }
     if (FXml.hasError()) {
-        *AError = u"ошибка в записи XML (строка %1): %2"_s.arg(FXml.lineNumber()).arg(FXml.errorString());
+        *AError = u"ошибка в записи XML (строка %1): %2"_s.arg(FXml.lineNumber()).arg(XmlFault(FXml));
         return false;
     }
     if (!quiz) {
